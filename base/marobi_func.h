@@ -1,0 +1,33 @@
+// Small shared helpers: the Digest client nonce, Base64, text conversion, folder chains,
+// RTSP credentials, the local address toward a device, the IPv4 text test, JSON getters.
+#ifndef QUELMAR_BASE_MAROBI_FUNC_H
+#define QUELMAR_BASE_MAROBI_FUNC_H
+
+#include <cstdint>
+#include <string>
+
+struct cJSON;
+
+namespace ns_Marobi {
+
+int32_t CalcNonce(int32_t nSize, char *pszNonce);
+int Base64Encode(const uint8_t *pucPlainSrc, uint32_t dwLen, char *pszCodedDst);
+int Base64Decode(const char *pucCodedSrc, uint32_t dwCapacity, uint8_t *pucPlainDst);
+int32_t Utf8ToAnsi(const char *pszUtf8, int32_t nOutSize, char *pszOut);
+int32_t CreateDirectoryRecursive(const char *pszPath);
+void Replace2RtspUrl(const std::string &strUser, const std::string &strPassword, std::string &strUrl);
+int32_t GetLocalIPAddress(const char *pszDevIp, uint16_t wPort, std::string &strLocalIp);
+int32_t IsValidIPv4(const char *pszIp);
+
+// Typed reads of one member of a JSON object, found without regard to case.
+int32_t GetJsonStdString(const cJSON *pJson, const char *pszItemName, std::string &strValue);
+int32_t GetJsonString(const cJSON *pJson, const char *pszItemName, char *pszValue, int32_t nSize);
+int32_t GetJsonInt64(const cJSON *pJson, const char *pszItemName, int64_t &llValue);
+int32_t GetJsonInt32(const cJSON *pJson, const char *pszItemName, int32_t &nValue);
+int32_t GetJsonUInt32(const cJSON *pJson, const char *pszItemName, uint32_t &dwValue);
+int32_t GetJsonBool(const cJSON *pJson, const char *pszItemName, uint32_t &bValue);
+uint32_t JsonItemToUInt32(const cJSON *pItem);
+
+} // namespace ns_Marobi
+
+#endif

@@ -1,0 +1,63 @@
+// POSIX implementation of the operating-system services of os.h.
+#include "platform/os.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace plat {
+
+std::string ExeDir()
+{
+    char szPath[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
+    if (n <= 0)
+        return std::string();
+    szPath[n] = '\0';
+    std::string strPath(szPath);
+    size_t pos = strPath.rfind('/');
+    if (pos == std::string::npos)
+        return std::string();
+    return strPath.substr(0, pos + 1);
+}
+
+int MakeDir(const char *pszPath)
+{
+    if (pszPath == nullptr || *pszPath == '\0')
+        return -1;
+    if (mkdir(pszPath, 0755) == 0)
+        return 0;
+    struct stat st;
+    if (errno == EEXIST && stat(pszPath, &st) == 0 && S_ISDIR(st.st_mode))
+        return 0;
+    return -1;
+}
+
+bool PathExists(const char *pszPath)
+{
+    struct stat st;
+    return pszPath != nullptr && stat(pszPath, &st) == 0;
+}
+
+uint32_t ThreadId()
+{
+    return static_cast<uint32_t>(syscall(SYS_gettid));
+}
+
+LocalTime Now()
+{
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    struct tm tmLocal;
+    time_t t = tv.tv_sec;
+    localtime_r(&t, &tmLocal);
+    return LocalTime{tmLocal.tm_year + 1900, tmLocal.tm_mon + 1, tmLocal.tm_mday, tmLocal.tm_hour,
+                     tmLocal.tm_min, tmLocal.tm_sec, static_cast<int>(tv.tv_usec / 1000)};
+}
+
+} // namespace plat

@@ -1,0 +1,31 @@
+// The operating system's services the library needs besides sockets: executable folder,
+// folders and files, thread numbers, local time, code-page conversion.
+#ifndef QUELMAR_PLATFORM_OS_H
+#define QUELMAR_PLATFORM_OS_H
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// Folder of the host executable, ending with '/'; empty when it cannot be read.
+std::string ExeDir();
+// Creates one folder (parents are not created); 0 also when it exists, else -1.
+int MakeDir(const char *pszPath);
+bool PathExists(const char *pszPath);
+// The kernel's number of the calling thread.
+uint32_t ThreadId();
+
+struct LocalTime {
+    int year, month, day, hour, minute, second, millisecond;
+};
+LocalTime Now();
+
+// Copies UTF-8 text to the local 8-bit encoding (UTF-8 here) within nOutSize bytes,
+// terminator included; -1 for invalid UTF-8 or text that does not fit, and nothing past
+// the output is ever written.
+int Utf8ToAnsi(const char *pszUtf8, char *pszOut, int nOutSize);
+
+} // namespace plat
+
+#endif

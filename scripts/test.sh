@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the packages, then builds and runs the whole test suite twice:
+# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/deps.sh
+jobs=$(nproc)
+for variant in plain sanitize; do
+  dir=build-test-$variant
+  san=OFF
+  [ "$variant" = sanitize ] && san=ON
+  cmake -S . -B "$dir" -DQUELMAR_SANITIZE=$san >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+done
