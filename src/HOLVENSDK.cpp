@@ -1,0 +1,108 @@
+// Exports of the library's lifecycle and log settings.
+#include "QUELMARSDK.h"
+
+#include <cstring>
+#include <curl/curl.h>
+
+#include "common/bp/bp_log.h"
+#include "platform/net.h"
+#include "src/export_frame.h"
+#include "src/sigleObject.h"
+
+using namespace ns_Marobi;
+
+namespace {
+
+const char g_szSdkVersion[] = "ZARAZIDI305V64I02V230926";
+static_assert(sizeof(g_szSdkVersion) == QUELMAR_VERSION_LEN, "version text is 24 characters");
+
+} // namespace
+
+extern "C" {
+
+// Start-up, in this order; each step only when its part does not exist yet, and no
+// step's failure stops the next. Worker threads built by later modules slot in here.
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
+{
+    plat::NetStartup();                                  // 1. sockets
+    SetDefaultLogName(LOG_DEFAULT_NAME);                 // 2. default log file name
+    WRITE_LOG(2, "%s", g_szSdkVersion);                  // 3. version text
+    if (g_pSigleObject == nullptr)                       // 4. the global object
+        g_pSigleObject = new CSigleObject();
+    // 5. keep-alive pool, 6. serial-channel receiver
+    curl_global_init(CURL_GLOBAL_ALL);                   // 7. libcurl (its starts are counted)
+    // 8. discovery thread, 9. media libraries, 10. notification listener
+    WRITE_LOG(4, "QUELMARSDK init succeed.");            // 11.
+    return 1;
+}
+
+// Shut-down, in this order; a step whose part does not exist does nothing.
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
+{
+    // 1. listener, 2.-4. alarm, vehicle and gate-alarm report threads, 5. park API thread,
+    // 6. keep-alive pool, 7. serial-channel receiver, 8. exception report thread,
+    // 9. resubscribe thread
+    WRITE_LOG(2, "curl_global_cleanup ReleaseInstance.");   // 10.
+    curl_global_cleanup();
+    // 11. discovery thread
+    delete g_pSigleObject;                                  // 12. the global object
+    g_pSigleObject = nullptr;
+    plat::NetCleanup();                                     // 13. sockets
+    WRITE_LOG(4, "QUELMARSDK clean up succeed.");           // 14.
+    return 1;
+}
+
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSDKVersion(char *pszVersion)
+{
+    if (pszVersion == nullptr) {
+        WRITE_LOG(4, "QUELMAR_GetSDKVersion Invalid param, pszVersion : %p", static_cast<void *>(pszVersion));
+        StoreLastError(ERR_INVALID_PARAM);
+        return 0;
+    }
+    memcpy(pszVersion, g_szSdkVersion, sizeof(g_szSdkVersion));
+    return 1;
+}
+
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetLastError(void)
+{
+    CSigleObject *pGlobal = g_pSigleObject;
+    return pGlobal != nullptr ? pGlobal->getLastError() : 0;
+}
+
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetLogPath(const char *pszLogPath)
+{
+    if (pszLogPath == nullptr) {
+        WRITE_LOG(4, "QUELMAR_SetLogPath. Invalid param, pszLogPath : %p", static_cast<const void *>(pszLogPath));
+        StoreLastError(ERR_INVALID_PARAM);
+        return 0;
+    }
+    SetDefaultLogName(LOG_DEFAULT_NAME);
+    int32_t nRet = SetLogPath(pszLogPath);
+    if (nRet != 0) {
+        WRITE_LOG(4, "Set Log Path fail, retcode : %d , path : %s ", nRet, pszLogPath);
+        StoreLastError(nRet);
+        return 0;
+    }
+    WRITE_LOG(2, "%s", g_szSdkVersion);
+    return 1;
+}
+
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ConfigLogFile(int32_t dwLogFileSize, int32_t dwLogFileNum)
+{
+    if (dwLogFileNum < 0 || dwLogFileSize < 0) {
+        WRITE_LOG(4, "Invalid param, dwLogFileNum : %d, dwLogFileSize : %d ", dwLogFileNum, dwLogFileSize);
+        StoreLastError(ERR_INVALID_PARAM);
+        return 0;
+    }
+    SetLogFileSize(dwLogFileSize);
+    SetLogFileNum(dwLogFileNum);
+    return 1;
+}
+
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetWriteLogFlag(int32_t bWriteLog)
+{
+    SetWriteLogFlag(bWriteLog != 0 ? 1 : 0);
+    return 1;
+}
+
+} // extern "C"
