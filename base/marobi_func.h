@@ -11,6 +11,8 @@ struct cJSON;
 namespace ns_Marobi {
 
 int32_t CalcNonce(int32_t nSize, char *pszNonce);
+// For tests only: sets the client-nonce counter, so that its wrap can be seen.
+void SetNonceCounterForTest(uint16_t wValue);
 int Base64Encode(const uint8_t *pucPlainSrc, uint32_t dwLen, char *pszCodedDst);
 int Base64Decode(const char *pucCodedSrc, uint32_t dwCapacity, uint8_t *pucPlainDst);
 int32_t Utf8ToAnsi(const char *pszUtf8, int32_t nOutSize, char *pszOut);

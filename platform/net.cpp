@@ -1,13 +1,43 @@
-// POSIX sockets behind net.h.
+// POSIX sockets behind net.h: the socket library's start-up count, socket options, the
+// local address toward a peer and the IPv4 text conversions.
 #include "platform/net.h"
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace plat {
 
 namespace {
+
 std::atomic<int> g_nNetStarts{0};
+
+// 1 writable (or failed: the caller reads the outcome), 0 time up, -1 error of the wait.
+int WaitWritable(int fd, int nTimeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point tEnd = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    for (;;) {
+        int nLeft = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - Clock::now()).count());
+        if (nLeft < 0)
+            nLeft = 0;
+        struct pollfd pfd = {fd, POLLOUT, 0};
+        int rc = poll(&pfd, 1, nLeft);
+        if (rc >= 0)
+            return rc > 0 ? 1 : 0;
+        if (errno != EINTR)
+            return -1;
+    }
 }
+
+} // namespace
 
 // POSIX sockets need no start-up; the count mirrors the socket library's own.
 int NetStartup()
@@ -27,6 +57,75 @@ int NetCleanup()
 int NetStartCount()
 {
     return g_nNetStarts.load();
+}
+
+void CloseSocket(int fd)
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+int SetNonBlocking(int fd, bool bOn)
+{
+    int nFlags = fcntl(fd, F_GETFL, 0);
+    if (nFlags < 0)
+        return -1;
+    nFlags = bOn ? (nFlags | O_NONBLOCK) : (nFlags & ~O_NONBLOCK);
+    return fcntl(fd, F_SETFL, nFlags) == 0 ? 0 : -1;
+}
+
+int SetReuseAddr(int fd)
+{
+    int nOn = 1;
+    return setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof(nOn)) == 0 ? 0 : -1;
+}
+
+int LocalAddressToward(const char *pszIp, uint16_t wPort, int nTimeoutMs, std::string &strLocal)
+{
+    if (pszIp == nullptr)
+        return -1;
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // Non-blocking so that a silent peer costs the time-out, not the system's SYN retries.
+    if (SetNonBlocking(fd, true) != 0 || SetReuseAddr(fd) != 0) {
+        CloseSocket(fd);
+        return -1;
+    }
+    struct sockaddr_in peer = {};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(wPort);
+    peer.sin_addr.s_addr = InetAddr(pszIp);
+    // The route, and so the local address, is fixed once the connection is started: the
+    // end of the wait is no failure, and neither is a refused connection.
+    if (connect(fd, reinterpret_cast<struct sockaddr *>(&peer), sizeof(peer)) != 0 && errno == EINPROGRESS &&
+        WaitWritable(fd, nTimeoutMs) < 0) {
+        CloseSocket(fd);
+        return -1;
+    }
+    struct sockaddr_in local = {};
+    socklen_t nLen = sizeof(local);
+    int rc = getsockname(fd, reinterpret_cast<struct sockaddr *>(&local), &nLen);
+    CloseSocket(fd);
+    if (rc != 0)
+        return -1;
+    strLocal = InetNtoa(local.sin_addr.s_addr);
+    return 0;
+}
+
+uint32_t InetAddr(const char *pszIp)
+{
+    return pszIp != nullptr ? inet_addr(pszIp) : INADDR_NONE;
+}
+
+std::string InetNtoa(uint32_t dwAddrNetOrder)
+{
+    struct in_addr addr;
+    addr.s_addr = dwAddrNetOrder;
+    char szText[INET_ADDRSTRLEN];
+    if (inet_ntop(AF_INET, &addr, szText, sizeof(szText)) == nullptr)
+        return std::string();
+    return szText;
 }
 
 } // namespace plat

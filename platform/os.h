@@ -22,9 +22,12 @@ struct LocalTime {
 LocalTime Now();
 
 // Copies UTF-8 text to the local 8-bit encoding (UTF-8 here) within nOutSize bytes,
-// terminator included; -1 for invalid UTF-8 or text that does not fit, and nothing past
-// the output is ever written.
+// terminator included; -1 for invalid UTF-8 or text that does not fit (the output is then
+// left empty when nOutSize > 0), and nothing past the output is ever written.
 int Utf8ToAnsi(const char *pszUtf8, char *pszOut, int nOutSize);
+// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or code points
+// past U+10FFFF); false for null.
+bool IsValidUtf8(const char *pszUtf8);
 
 } // namespace plat
 

@@ -1,0 +1,385 @@
+// Small shared helpers: the Digest client nonce, Base64, text conversion, folder chains,
+// RTSP credentials, the local address toward a device, the IPv4 text test, JSON getters.
+#include "base/marobi_func.h"
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+#include <cjson/cJSON.h>
+
+#include "base/lock.h"
+#include "common/bp/bp_log.h"
+#include "platform/net.h"
+#include "platform/os.h"
+#include "src/sigleObject.h"
+
+namespace ns_Marobi {
+
+namespace {
+
+// Atomic as well as locked: a call racing QUELMAR_Init may take the fallback lock while
+// another takes the global object's, and the counter must still not tear.
+std::atomic<uint16_t> g_wNonceCounter{0x3f2a};
+
+// The global object's client-nonce lock, or ours before QUELMAR_Init and after cleanup.
+CRWLock &NonceLock()
+{
+    CSigleObject *pSingle = g_pSigleObject;
+    if (pSingle != nullptr)
+        return pSingle->m_rwNonce;
+    static CRWLock *s_pFallback = new CRWLock();   // never destroyed: threads may run at exit
+    return *s_pFallback;
+}
+
+const char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The value of a Base64 character, or -1 for one outside the alphabet.
+int Base64Value(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+constexpr size_t MAX_DIR_PATH = 259;
+
+} // namespace
+
+void SetNonceCounterForTest(uint16_t wValue)
+{
+    CWriteGuard guard(NonceLock());
+    g_wNonceCounter.store(wValue);
+}
+
+int32_t CalcNonce(int32_t nSize, char *pszNonce)
+{
+    if (pszNonce == nullptr || nSize <= 0) {
+        WRITE_LOG(4, "CalcNonce, Invalid param, pszNonce : %p", static_cast<void *>(pszNonce));
+        return -1;
+    }
+    uint32_t dwTime;
+    uint16_t wCounter;
+    unsigned int nRandom;
+    {
+        CWriteGuard guard(NonceLock());
+        dwTime = static_cast<uint32_t>(time(nullptr));
+        wCounter = g_wNonceCounter.fetch_add(1);
+        nRandom = static_cast<unsigned int>(rand()) & 0x7fff;   // the 15 bits every runtime gives
+    }
+    snprintf(pszNonce, static_cast<size_t>(nSize), "%4.4hx%8.8x%8.8x", static_cast<unsigned short>(wCounter),
+             nRandom, static_cast<unsigned int>(dwTime));
+    return 0;
+}
+
+int Base64Encode(const uint8_t *pucPlainSrc, uint32_t dwLen, char *pszCodedDst)
+{
+    // The result is an int: refuse a length whose text would not fit one.
+    if (pucPlainSrc == nullptr || pszCodedDst == nullptr ||
+        dwLen > static_cast<uint32_t>(std::numeric_limits<int>::max() / 4) * 3) {
+        WRITE_LOG(4, "Base64Encode. Invalid param, pucPlainSrc : %p, pszCodedDst : %p",
+                  static_cast<const void *>(pucPlainSrc), static_cast<void *>(pszCodedDst));
+        return 0;
+    }
+    if (dwLen == 0)
+        return 0;
+    char *pOut = pszCodedDst;
+    uint32_t i = 0;
+    for (; i + 2 < dwLen; i += 3) {
+        uint32_t v = (uint32_t(pucPlainSrc[i]) << 16) | (uint32_t(pucPlainSrc[i + 1]) << 8) | pucPlainSrc[i + 2];
+        *pOut++ = BASE64_ALPHABET[v >> 18];
+        *pOut++ = BASE64_ALPHABET[(v >> 12) & 0x3f];
+        *pOut++ = BASE64_ALPHABET[(v >> 6) & 0x3f];
+        *pOut++ = BASE64_ALPHABET[v & 0x3f];
+    }
+    if (i < dwLen) {
+        bool bTwo = i + 1 < dwLen;
+        uint32_t v = (uint32_t(pucPlainSrc[i]) << 16) | (bTwo ? uint32_t(pucPlainSrc[i + 1]) << 8 : 0);
+        *pOut++ = BASE64_ALPHABET[v >> 18];
+        *pOut++ = BASE64_ALPHABET[(v >> 12) & 0x3f];
+        *pOut++ = bTwo ? BASE64_ALPHABET[(v >> 6) & 0x3f] : '=';
+        *pOut++ = '=';
+    }
+    *pOut = '\0';
+    return static_cast<int>(pOut - pszCodedDst);
+}
+
+int Base64Decode(const char *pucCodedSrc, uint32_t dwCapacity, uint8_t *pucPlainDst)
+{
+    if (pucCodedSrc == nullptr || pucPlainDst == nullptr) {
+        WRITE_LOG(4, "Base64Decode. Invalid param, pucCodedSrc : %p, pucPlainDst : %p",
+                  static_cast<const void *>(pucCodedSrc), static_cast<void *>(pucPlainDst));
+        return 0;
+    }
+    const unsigned char *pIn = reinterpret_cast<const unsigned char *>(pucCodedSrc);
+    size_t nChars = 0;
+    while (Base64Value(pIn[nChars]) >= 0)
+        ++nChars;
+    size_t nRest = nChars % 4;
+    if (nChars == 0 || nRest == 1)
+        return 0;
+    size_t nOut = nChars / 4 * 3 + (nRest == 0 ? 0 : nRest - 1);
+    if (nOut > dwCapacity || nOut > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return 0;
+
+    uint8_t *pOut = pucPlainDst;
+    uint32_t v = 0;
+    int nBits = 0;
+    for (size_t i = 0; i < nChars; ++i) {
+        v = (v << 6) | static_cast<uint32_t>(Base64Value(pIn[i]));
+        nBits += 6;
+        if (nBits >= 8) {
+            nBits -= 8;
+            *pOut++ = static_cast<uint8_t>(v >> nBits);
+            v &= (1u << nBits) - 1;   // keep only the bits not yet written
+        }
+    }
+    return static_cast<int>(nOut);
+}
+
+int32_t Utf8ToAnsi(const char *pszUtf8, int32_t nOutSize, char *pszOut)
+{
+    // The last byte of the output is kept out of reach of the copy.
+    if (plat::Utf8ToAnsi(pszUtf8, pszOut, nOutSize - 1) == 0)
+        return 0;
+    if (!plat::IsValidUtf8(pszUtf8))
+        WRITE_LOG(4, "Utf-8 to Unicode fail, size = 0.");
+    else
+        WRITE_LOG(4, "Unicode to Mutil Byte fail.");
+    return -1;
+}
+
+int32_t CreateDirectoryRecursive(const char *pszPath)
+{
+    if (pszPath == nullptr) {
+        WRITE_LOG(4, "Create Directory. Invalid param, pszPath : %p", static_cast<const void *>(pszPath));
+        return -1;
+    }
+    std::string strDir(pszPath, strnlen(pszPath, MAX_DIR_PATH));
+    size_t pos = strDir.rfind('\\');
+    if (pos == std::string::npos)
+        pos = strDir.rfind('/');
+    if (pos == std::string::npos) {
+        WRITE_LOG(4, "Create Directory fail, not find '\\' in path. path : %s", pszPath);
+        return -1;
+    }
+    strDir.resize(pos);
+    if (plat::MakeDir(strDir.c_str()) == 0)
+        return 0;
+    // Each call cuts the text shorter, so the recursion ends at the first separator.
+    int32_t nRet = CreateDirectoryRecursive(strDir.c_str());
+    if (nRet != 0) {
+        WRITE_LOG(4, "Create Directory fail, path : %s", pszPath);
+        return nRet;
+    }
+    if (plat::MakeDir(strDir.c_str()) == 0)
+        return 0;
+    WRITE_LOG(4, "Create Directory fail, path : %s", pszPath);
+    return -1;
+}
+
+void Replace2RtspUrl(const std::string &strUser, const std::string &strPassword, std::string &strUrl)
+{
+    static const char SCHEME[] = "rtsp://";
+    size_t pos = strUrl.find(SCHEME);
+    if (pos == std::string::npos) {
+        // The quotation marks are the full-width ones of code page 936.
+        WRITE_LOG(4, "Replace2RtspUrl fail, Can not find \xA1\xAE" "rtsp://" "\xA1\xAF, strUrl : %s", strUrl.c_str());
+        return;
+    }
+    strUrl = SCHEME + strUser + ":" + strPassword + "@" + strUrl.substr(pos + sizeof(SCHEME) - 1);
+}
+
+int32_t GetLocalIPAddress(const char *pszDevIp, uint16_t wPort, std::string &strLocalIp)
+{
+    std::string strLocal;
+    if (plat::LocalAddressToward(pszDevIp, wPort, 5000, strLocal) != 0)
+        return -1;
+    if (strLocal == "0.0.0.0") {
+        WRITE_LOG(4, "Get local IP address fail, local IP : %s", strLocal.c_str());
+        return -1;
+    }
+    strLocalIp = strLocal;
+    return 0;
+}
+
+int32_t IsValidIPv4(const char *pszIp)
+{
+    if (pszIp == nullptr)
+        return 0;
+    // The system's conversion stops at white space and would accept what precedes it.
+    for (const char *p = pszIp; *p != '\0'; ++p)
+        if (isspace(static_cast<unsigned char>(*p)))
+            return 0;
+    uint32_t dwAddr = plat::InetAddr(plat::InetNtoa(plat::InetAddr(pszIp)).c_str());
+    static const uint32_t dwRefused[] = {plat::InetAddr("0.0.0.0"), plat::InetAddr("255.255.0.0"),
+                                         plat::InetAddr("255.255.255.255")};
+    for (uint32_t dw : dwRefused)
+        if (dwAddr == dw)
+            return 0;
+    return 1;
+}
+
+// ---- JSON getters ----
+
+namespace {
+
+// strtoul with a 32-bit unsigned long, the width the device maker's runtime has: a
+// negative value counts modulo 2^32 and a value past the range reads as 4294967295.
+uint32_t StrToUInt32(const char *pszText)
+{
+    const char *p = pszText;
+    while (isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    bool bNegative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (!isdigit(static_cast<unsigned char>(*p)))
+        return 0;
+    errno = 0;
+    unsigned long long ullValue = strtoull(p, nullptr, 10);
+    if (errno == ERANGE || ullValue > 0xFFFFFFFFull)
+        return 0xFFFFFFFFu;
+    uint32_t dwValue = static_cast<uint32_t>(ullValue);
+    return bNegative ? 0u - dwValue : dwValue;
+}
+
+} // namespace
+
+uint32_t JsonItemToUInt32(const cJSON *pItem)
+{
+    if (pItem == nullptr)
+        return 0;
+    char *pszText = cJSON_Print(pItem);
+    if (pszText == nullptr)
+        return 0;
+    uint32_t dwValue = StrToUInt32(pszText);
+    cJSON_free(pszText);
+    return dwValue;
+}
+
+int32_t GetJsonStdString(const cJSON *pJson, const char *pszItemName, std::string &strValue)
+{
+    const cJSON *pItem = cJSON_GetObjectItem(pJson, pszItemName);
+    if (pItem == nullptr) {
+        WRITE_LOG(4, "Get Std String. Get item fail, pszItemName : %s", pszItemName != nullptr ? pszItemName : "");
+        return -1;
+    }
+    if (!cJSON_IsString(pItem)) {
+        WRITE_LOG(4, "Get Std String. Unknown json type : %d", pItem->type);
+        return -1;
+    }
+    if (pItem->valuestring == nullptr) {
+        WRITE_LOG(4, "Get Std String. Item->valuestring is NULL");
+        return -1;
+    }
+    strValue = pItem->valuestring;
+    return 0;
+}
+
+int32_t GetJsonString(const cJSON *pJson, const char *pszItemName, char *pszValue, int32_t nSize)
+{
+    std::string strValue;
+    if (GetJsonStdString(pJson, pszItemName, strValue) != 0)
+        return -1;
+    if (pszValue == nullptr || nSize <= 0)
+        return -1;
+    size_t nCopy = strValue.size() < static_cast<size_t>(nSize) ? strValue.size() : static_cast<size_t>(nSize) - 1;
+    memcpy(pszValue, strValue.data(), nCopy);
+    pszValue[nCopy] = '\0';
+    return 0;
+}
+
+int32_t GetJsonInt64(const cJSON *pJson, const char *pszItemName, int64_t &llValue)
+{
+    const cJSON *pItem = cJSON_GetObjectItem(pJson, pszItemName);
+    if (pItem == nullptr) {
+        WRITE_LOG(4, "Get INT64. Get item fail, pszItemName : %s", pszItemName != nullptr ? pszItemName : "");
+        return -1;
+    }
+    if (cJSON_IsString(pItem)) {
+        if (pItem->valuestring == nullptr) {
+            WRITE_LOG(4, "Get INT64. Item->valuestring is NULL");
+            return -1;
+        }
+        llValue = atoi(pItem->valuestring);
+        return 0;
+    }
+    if (cJSON_IsNumber(pItem)) {
+        // Cut toward zero; a value past the int64 range is held at its end, not left undefined.
+        double d = pItem->valuedouble;
+        if (d >= 9223372036854775807.0)
+            llValue = std::numeric_limits<int64_t>::max();
+        else if (d <= -9223372036854775808.0)
+            llValue = std::numeric_limits<int64_t>::min();
+        else
+            llValue = static_cast<int64_t>(d);
+        return 0;
+    }
+    WRITE_LOG(4, "Get INT64. Unknown json type %d", pItem->type);
+    return -1;
+}
+
+int32_t GetJsonInt32(const cJSON *pJson, const char *pszItemName, int32_t &nValue)
+{
+    const cJSON *pItem = cJSON_GetObjectItem(pJson, pszItemName);
+    if (pItem == nullptr) {
+        WRITE_LOG(4, "Get INT32. Get item fail, pszItemName : %s", pszItemName != nullptr ? pszItemName : "");
+        return -1;
+    }
+    if (cJSON_IsString(pItem)) {
+        if (pItem->valuestring == nullptr) {
+            WRITE_LOG(4, "Get INT32. Item->valuestring is NULL");
+            return -1;
+        }
+        nValue = atoi(pItem->valuestring);
+        return 0;
+    }
+    if (cJSON_IsNumber(pItem)) {
+        nValue = pItem->valueint;
+        return 0;
+    }
+    WRITE_LOG(4, "Get INT32. Unknown json type %d", pItem->type);
+    return -1;
+}
+
+int32_t GetJsonUInt32(const cJSON *pJson, const char *pszItemName, uint32_t &dwValue)
+{
+    const cJSON *pItem = cJSON_GetObjectItem(pJson, pszItemName);
+    if (pItem == nullptr) {
+        WRITE_LOG(4, "Get UINT32. Get item fail, pszItemName : %s", pszItemName != nullptr ? pszItemName : "");
+        return -1;
+    }
+    dwValue = JsonItemToUInt32(pItem);
+    return 0;
+}
+
+int32_t GetJsonBool(const cJSON *pJson, const char *pszItemName, uint32_t &bValue)
+{
+    const cJSON *pItem = cJSON_GetObjectItem(pJson, pszItemName);
+    if (pItem == nullptr) {
+        WRITE_LOG(4, "Get BOOL. Get item fail, pszItemName : %s", pszItemName != nullptr ? pszItemName : "");
+        return -1;
+    }
+    // JSON true and false read as the flags they are; the printed text of true would read 0.
+    if (cJSON_IsBool(pItem))
+        bValue = cJSON_IsTrue(pItem) ? 1 : 0;
+    else
+        bValue = JsonItemToUInt32(pItem);
+    return 0;
+}
+
+} // namespace ns_Marobi

@@ -1,0 +1,148 @@
+// The six typed JSON getters over one document: lookup without regard to case, the
+// conversion rules of each kind, the failure lines, and destinations left alone on failure.
+#include <gtest/gtest.h>
+
+#include <cjson/cJSON.h>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "base/marobi_func.h"
+#include "log_tail.h"
+
+using namespace ns_Marobi;
+
+namespace {
+
+const char DOCUMENT[] = R"({
+  "Name": "gate-01", "Count": "12abc", "Letters": "abc", "NullText": "x",
+  "Long": "0123456789abcdefghijklmnopqrstuvwxyzABCD",
+  "Num": 42, "Frac": 4.9, "NegFrac": -4.9, "One": 1, "Zero": 0, "Big": 300, "Minus": -1,
+  "Huge": 1e30, "Beyond": 5000000000,
+  "Flag": true, "Off": false, "Nul": null, "Arr": [1], "Obj": {"a": 1}
+})";
+
+// Each getter run with a destination that starts at a marker value, read back as text.
+using Getter = std::function<std::pair<int32_t, std::string>(const cJSON *, const char *)>;
+
+std::pair<int32_t, std::string> StdString(const cJSON *p, const char *n)
+{
+    std::string s = "unchanged";
+    int32_t r = GetJsonStdString(p, n, s);
+    return {r, s};
+}
+
+std::pair<int32_t, std::string> String32(const cJSON *p, const char *n)
+{
+    char sz[40];
+    memset(sz, 'X', sizeof(sz));
+    strcpy(sz, "unchanged");
+    int32_t r = GetJsonString(p, n, sz, 32);
+    if (sz[32] != 'X')
+        return {r, "wrote past the buffer"};
+    return {r, sz};
+}
+
+template <typename T, int32_t (*Fn)(const cJSON *, const char *, T &)>
+std::pair<int32_t, std::string> Number(const cJSON *p, const char *n)
+{
+    T v = 777;
+    int32_t r = Fn(p, n, v);
+    return {r, std::to_string(v)};
+}
+
+const Getter STD_STRING = StdString, STRING32 = String32, INT64 = Number<int64_t, GetJsonInt64>,
+             INT32 = Number<int32_t, GetJsonInt32>, UINT32 = Number<uint32_t, GetJsonUInt32>,
+             BOOL = Number<uint32_t, GetJsonBool>;
+
+} // namespace
+
+class JsonGetters : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pDoc = cJSON_Parse(DOCUMENT);
+        ASSERT_NE(m_pDoc, nullptr);
+        // A string item without text, which a parser never makes but a builder can.
+        cJSON *pNull = cJSON_GetObjectItem(m_pDoc, "NullText");
+        cJSON_free(pNull->valuestring);
+        pNull->valuestring = nullptr;
+    }
+    void TearDown() override { cJSON_Delete(m_pDoc); }
+    cJSON *m_pDoc = nullptr;
+};
+
+TEST_F(JsonGetters, Table)
+{
+    struct Case {
+        const char *pszGetter;
+        const Getter &get;
+        const char *pszName;
+        int32_t nRet;
+        const char *pszValue;
+        const char *pszLog;   // the one line logged, or null for none
+    } cases[] = {
+        {"StdString", STD_STRING, "name", 0, "gate-01", nullptr},   // case not regarded
+        {"StdString", STD_STRING, "NAME", 0, "gate-01", nullptr},
+        {"StdString", STD_STRING, "Num", -1, "unchanged", "Get Std String. Unknown json type : 8"},
+        {"StdString", STD_STRING, "NullText", -1, "unchanged", "Get Std String. Item->valuestring is NULL"},
+        {"StdString", STD_STRING, "Missing", -1, "unchanged", "Get Std String. Get item fail, pszItemName : Missing"},
+        {"String", STRING32, "Long", 0, "0123456789abcdefghijklmnopqrstu", nullptr},   // 40 into 32
+        {"String", STRING32, "name", 0, "gate-01", nullptr},
+        {"String", STRING32, "Flag", -1, "unchanged", "Get Std String. Unknown json type : 2"},
+        {"String", STRING32, "Missing", -1, "unchanged", "Get Std String. Get item fail, pszItemName : Missing"},
+
+        {"Int32", INT32, "count", 0, "12", nullptr},
+        {"Int32", INT32, "Letters", 0, "0", nullptr},
+        {"Int32", INT32, "Num", 0, "42", nullptr},
+        {"Int32", INT32, "Minus", 0, "-1", nullptr},
+        {"Int32", INT32, "Flag", -1, "777", "Get INT32. Unknown json type 2"},
+        {"Int32", INT32, "Obj", -1, "777", "Get INT32. Unknown json type 64"},
+        {"Int32", INT32, "NullText", -1, "777", "Get INT32. Item->valuestring is NULL"},
+        {"Int32", INT32, "Missing", -1, "777", "Get INT32. Get item fail, pszItemName : Missing"},
+
+        {"Int64", INT64, "Frac", 0, "4", nullptr},
+        {"Int64", INT64, "NegFrac", 0, "-4", nullptr},
+        {"Int64", INT64, "Beyond", 0, "5000000000", nullptr},
+        {"Int64", INT64, "Huge", 0, "9223372036854775807", nullptr},   // held at the end of the range
+        {"Int64", INT64, "Count", 0, "12", nullptr},
+        {"Int64", INT64, "Nul", -1, "777", "Get INT64. Unknown json type 4"},
+        {"Int64", INT64, "NullText", -1, "777", "Get INT64. Item->valuestring is NULL"},
+        {"Int64", INT64, "Missing", -1, "777", "Get INT64. Get item fail, pszItemName : Missing"},
+
+        {"Bool", BOOL, "Flag", 0, "1", nullptr},
+        {"Bool", BOOL, "Off", 0, "0", nullptr},
+        {"Bool", BOOL, "One", 0, "1", nullptr},
+        {"Bool", BOOL, "Zero", 0, "0", nullptr},
+        {"Bool", BOOL, "Name", 0, "0", nullptr},
+        {"Bool", BOOL, "Missing", -1, "777", "Get BOOL. Get item fail, pszItemName : Missing"},
+
+        {"UInt32", UINT32, "Big", 0, "300", nullptr},
+        {"UInt32", UINT32, "Frac", 0, "4", nullptr},
+        {"UInt32", UINT32, "Minus", 0, "4294967295", nullptr},
+        {"UInt32", UINT32, "Beyond", 0, "4294967295", nullptr},   // strtoul range of 32 bits
+        {"UInt32", UINT32, "Flag", 0, "0", nullptr},              // the printed "true" reads 0
+        {"UInt32", UINT32, "Nul", 0, "0", nullptr},
+        {"UInt32", UINT32, "Count", 0, "0", nullptr},             // printed with its quotes
+        {"UInt32", UINT32, "Arr", 0, "0", nullptr},
+        {"UInt32", UINT32, "Missing", -1, "777", "Get UINT32. Get item fail, pszItemName : Missing"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pszGetter) + " of " + c.pszName);
+        auto mark = LogTail::Instance().Mark();
+        auto result = c.get(m_pDoc, c.pszName);
+        EXPECT_EQ(result.first, c.nRet);
+        EXPECT_EQ(result.second, c.pszValue);
+        if (c.pszLog == nullptr)
+            EXPECT_EQ(LogTail::Instance().Since(mark), "");
+        else
+            EXPECT_EQ(LogTail::Instance().Count(mark, c.pszLog), 1) << LogTail::Instance().Since(mark);
+    }
+}
+
+TEST_F(JsonGetters, NullDocumentAndJsonItemToUInt32OfNothing)
+{
+    EXPECT_EQ(INT32(nullptr, "Num").first, -1);
+    EXPECT_EQ(STD_STRING(m_pDoc, nullptr).first, -1);
+    EXPECT_EQ(JsonItemToUInt32(nullptr), 0u);
+}

@@ -1,0 +1,66 @@
+// Test helper: sends the library's log to a fresh temporary folder and reads back the
+// lines written after a mark, so a test can check the one line a failure logs.
+#ifndef QUELMAR_TESTS_LOG_TAIL_H
+#define QUELMAR_TESTS_LOG_TAIL_H
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/bp/bp_log.h"
+
+class LogTail {
+public:
+    static LogTail &Instance()
+    {
+        static LogTail s_tail;
+        return s_tail;
+    }
+    // Where the next lines start.
+    std::streamoff Mark() const
+    {
+        std::error_code ec;
+        auto n = std::filesystem::file_size(m_strFile, ec);
+        return ec ? 0 : static_cast<std::streamoff>(n);
+    }
+    std::string Since(std::streamoff mark) const
+    {
+        std::ifstream in(m_strFile, std::ios::binary);
+        in.seekg(mark);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    // Number of lines after the mark that contain the text.
+    int Count(std::streamoff mark, const std::string &strText) const
+    {
+        std::istringstream in(Since(mark));
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find(strText) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+private:
+    LogTail()
+    {
+        std::string strTemplate = (std::filesystem::temp_directory_path() / "quelmar-log-XXXXXX").string();
+        m_strDir = mkdtemp(&strTemplate[0]) != nullptr ? strTemplate : std::string();
+        ns_Marobi::SetLogPath(m_strDir.c_str());
+        m_strFile = m_strDir + "/common.log";
+    }
+    ~LogTail()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_strDir, ec);
+    }
+    std::string m_strDir;
+    std::string m_strFile;
+};
+
+// Redirect at start-up, so that no test of a program writes beside the executable.
+inline const bool g_bLogTailReady = (LogTail::Instance(), true);
+
+#endif
