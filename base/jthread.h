@@ -3,11 +3,14 @@
 #ifndef QUELMAR_BASE_JTHREAD_H
 #define QUELMAR_BASE_JTHREAD_H
 
+#include <atomic>
 #include <cstdint>
 #include <thread>
 
 #include "base/lock.h"
 
+// A subclass calls Stop() in its own destructor, before its members go: the body runs
+// on them, and once the subclass is gone a body not yet begun could not be called.
 class JThread {
 public:
     JThread();
@@ -18,8 +21,7 @@ public:
     int32_t Start();   // 0, -1 locks not set up, -2 thread not created, -5 already running
     int32_t Stop();    // always 0; never from the worker thread itself
     bool IsRunning();
-    void ClearState();
-    uint32_t ThreadId();
+    uint32_t ThreadId();   // the kernel's number of the worker, 0 until it has begun
     static void SleepMs(uint32_t dwMs);
 
 protected:
@@ -29,16 +31,19 @@ protected:
 
 private:
     static void ThreadProc(JThread *pThis);
+    int32_t SetUp();
+    void ClearState();
 
     uint8_t m_bRunning;
     uint32_t m_dwThreadId;
-    std::thread *m_pThread;
+    std::thread m_thread;   // not joinable: no worker thread
     int32_t m_nResult;
     ns_Marobi::CCriticalSection m_csRun;
     ns_Marobi::CSemaphore m_runToken;
     ns_Marobi::CCondition m_condStop;
-    uint8_t m_bLocksReady;
-    uint8_t m_bCondReady;
+    // Read by Start before it takes the run lock, cleared by Stop under it.
+    std::atomic<uint8_t> m_bLocksReady;
+    std::atomic<uint8_t> m_bCondReady;
 };
 
 #endif

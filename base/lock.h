@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 namespace ns_Marobi {
@@ -18,6 +19,8 @@ public:
     bool TryAcquire();
     bool Release();          // false when the count is already at its maximum
     int32_t Count();
+    CSemaphore(const CSemaphore &) = delete;
+    CSemaphore &operator=(const CSemaphore &) = delete;
 private:
     std::mutex m_mtx;
     std::condition_variable m_cv;
@@ -32,15 +35,15 @@ public:
     CRWLock(const CRWLock &) = delete;
     CRWLock &operator=(const CRWLock &) = delete;
 
-    bool Init();
+    bool Init();           // true also when already set up
     bool LockShared();
-    bool UnlockShared();
+    bool UnlockShared();   // false also when no reader holds it
     bool Lock();
-    bool Unlock();
-    bool Destroy();
+    bool Unlock();         // false when nobody held it; nothing changes then
+    bool Destroy();        // waits until nobody holds it; false when already destroyed
 private:
-    std::mutex *m_pReaderMutex;   // guards the reader count
-    CSemaphore *m_pAccess;        // one slot: the reader group or one writer
+    std::unique_ptr<std::mutex> m_pReaderMutex;   // guards the reader count
+    std::unique_ptr<CSemaphore> m_pAccess;        // one slot: the reader group or one writer
     int32_t m_nReaderCount;
 };
 
@@ -81,7 +84,7 @@ public:
     bool IsInitialized() const { return m_bInit != 0; }
 private:
     friend class CCondition;
-    std::mutex *m_pMutex;
+    std::unique_ptr<std::mutex> m_pMutex;
     uint8_t m_bInit;
 };
 
@@ -99,12 +102,15 @@ class CCondition {
 public:
     CCondition();
     ~CCondition();
+    CCondition(const CCondition &) = delete;
+    CCondition &operator=(const CCondition &) = delete;
     int32_t Init(CCriticalSection *pCs);   // -1 already initialised, -3 bad critical section
     int32_t WakeAll();
     int32_t Reset();
     bool IsInitialized() const { return m_bInit != 0; }
-    // Waits at most dwMs with the bound critical section held by the caller; returns
-    // when woken or when the time is up. Used by thread bodies that want an early wake.
+    // Waits at most dwMs with the bound critical section held by the caller; 0 when woken
+    // (spurious wakes included), 1 when the time is up, -2 when not initialised. Callers
+    // recheck their own state under the critical section.
     int32_t WaitFor(uint32_t dwMs);
 private:
     std::condition_variable_any m_cv;
@@ -116,6 +122,8 @@ class CRefObject {
 public:
     CRefObject();
     virtual ~CRefObject();
+    CRefObject(const CRefObject &) = delete;
+    CRefObject &operator=(const CRefObject &) = delete;
     void AddRef();
     void Release();
     int32_t RefCount();   // for tests and logs only
