@@ -1,0 +1,318 @@
+// The seven HTTP requests over libcurl's easy interface. The five text requests differ
+// only by data (method, body, headers in the out text, "Expect:", failure status).
+#include "common/bp/http.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include <curl/curl.h>
+
+#include "common/bp/bp_log.h"
+
+namespace ns_Marobi {
+
+namespace {
+
+std::atomic<int32_t> g_nTimeoutMs{HTTP_TIMEOUT_MS};
+
+constexpr long FORM_TOTAL_TIMEOUT_S = 300;
+constexpr std::string_view AUTH_MARK = "WWW-Authenticate:";
+constexpr const char *JSON_CONTENT_TYPE = "Content-Type: application/json";
+
+enum class Method { Get, Post, Put, Delete };
+
+// What a failed transfer returns: the callers tell a GET time-out apart (114), and the
+// PUT with a body hands libcurl's own code up.
+enum class Failure { MinusOne, TimeoutIs114, CurlCode };
+
+struct TextRequest {
+    const char *pszName;   // the function's name, the first word of its log lines
+    Method enMethod;
+    bool bBody;            // the body text goes on the wire
+    bool bHeadersInOut;    // CURLOPT_HEADER: the response headers lead the response text
+    bool bNoExpect;        // "Expect:" keeps libcurl from waiting for a 100-continue
+    Failure enFailure;
+};
+
+constexpr TextRequest REQ_GET = {"httpGetByHeader", Method::Get, false, false, false, Failure::TimeoutIs114};
+constexpr TextRequest REQ_POST = {"httpPostAll", Method::Post, true, true, true, Failure::MinusOne};
+constexpr TextRequest REQ_PUT = {"httpPutByHeader", Method::Put, false, true, false, Failure::MinusOne};
+constexpr TextRequest REQ_PUT_BODY = {"httpPutAll", Method::Put, true, false, true, Failure::CurlCode};
+constexpr TextRequest REQ_DELETE = {"httpDeleteAll", Method::Delete, true, false, false, Failure::MinusOne};
+
+// A failed append keeps the list it had rather than losing it.
+void AppendHeader(curl_slist *&pList, const char *pszLine)
+{
+    curl_slist *pNew = curl_slist_append(pList, pszLine);
+    if (pNew != nullptr)
+        pList = pNew;
+}
+
+// The list in its wire order. An empty caller line adds nothing: the first request to a
+// device carries no Authorization header at all.
+curl_slist *BuildHeaders(bool bJson, const std::string &strHeader, bool bNoExpect)
+{
+    curl_slist *pList = nullptr;
+    if (bJson)
+        AppendHeader(pList, JSON_CONTENT_TYPE);
+    if (!strHeader.empty())
+        AppendHeader(pList, strHeader.c_str());
+    if (bNoExpect)
+        AppendHeader(pList, "Expect:");
+    return pList;
+}
+
+void SetMethod(CURL *pCurl, const TextRequest &req, const std::string &strBody)
+{
+    switch (req.enMethod) {
+    case Method::Get:
+        curl_easy_setopt(pCurl, CURLOPT_HTTPGET, 1L);
+        break;
+    case Method::Post:
+        curl_easy_setopt(pCurl, CURLOPT_POST, 1L);
+        break;
+    case Method::Put:
+        curl_easy_setopt(pCurl, CURLOPT_CUSTOMREQUEST, "PUT");
+        break;
+    case Method::Delete:
+        curl_easy_setopt(pCurl, CURLOPT_CUSTOMREQUEST, "DELETE");
+        break;
+    }
+    if (req.bBody)
+        curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, strBody.c_str());
+}
+
+int32_t FailureStatus(Failure enFailure, CURLcode code)
+{
+    switch (enFailure) {
+    case Failure::TimeoutIs114:
+        return code == CURLE_OPERATION_TIMEDOUT ? 114 : -1;
+    case Failure::CurlCode:
+        return static_cast<int32_t>(code);
+    case Failure::MinusOne:
+        break;
+    }
+    return -1;
+}
+
+long ResponseCode(CURL *pCurl)
+{
+    long lCode = 0;
+    if (curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &lCode) != CURLE_OK || lCode == 0)
+        return -1;   // no response arrived
+    return lCode;
+}
+
+int32_t PerformText(const TextRequest &req, const std::string &strUrl, const std::string &strHeader,
+                    const std::string &strBody, std::string &strOut)
+{
+    CURL *pCurl = curl_easy_init();
+    if (pCurl == nullptr) {
+        WRITE_LOG(4, "%s, curl_easy_init fail, pCurlHandle : %p", req.pszName, static_cast<void *>(pCurl));
+        return -1;
+    }
+    char szHeader[HTTP_HEADER_BUF_SIZE] = {};
+    std::string strResponse;
+    curl_slist *pList = BuildHeaders(true, strHeader, req.bNoExpect);
+    const long lTimeoutMs = g_nTimeoutMs.load();
+
+    curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
+    SetMethod(pCurl, req, strBody);
+    if (req.bHeadersInOut)
+        curl_easy_setopt(pCurl, CURLOPT_HEADER, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT_MS, lTimeoutMs);
+    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, lTimeoutMs);
+    curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pList);
+    curl_easy_setopt(pCurl, CURLOPT_HEADERFUNCTION, headerCallback);
+    curl_easy_setopt(pCurl, CURLOPT_HEADERDATA, static_cast<void *>(szHeader));
+    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, writeStringCallback);
+    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, static_cast<void *>(&strResponse));
+
+    const CURLcode code = curl_easy_perform(pCurl);
+    // Filled on failure too: the caller may log or parse whatever arrived.
+    strOut.assign(szHeader).append(strResponse);
+    curl_slist_free_all(pList);
+    curl_easy_cleanup(pCurl);
+
+    if (code == CURLE_OK)
+        return 0;
+    WRITE_LOG(4, "%s, Http curl perform fail. retcode : %d", req.pszName, static_cast<int>(code));
+    return FailureStatus(req.enFailure, code);
+}
+
+} // namespace
+
+size_t headerCallback(char *pszData, size_t nSize, size_t nCount, void *pvHeader)
+{
+    const size_t nLen = nSize * nCount;
+    char *pszHeader = static_cast<char *>(pvHeader);
+    if (pszHeader != nullptr && pszData != nullptr &&
+        std::string_view(pszData, nLen).find(AUTH_MARK) != std::string_view::npos) {
+        const size_t nCopy = std::min(nLen, HTTP_HEADER_BUF_SIZE - 1);
+        memcpy(pszHeader, pszData, nCopy);
+        pszHeader[nCopy] = '\0';
+    }
+    return nLen;
+}
+
+size_t writeStringCallback(char *pszData, size_t nSize, size_t nCount, void *pvText)
+{
+    std::string *pText = static_cast<std::string *>(pvText);
+    if (pText == nullptr || pszData == nullptr)
+        return 0;
+    const size_t nLen = nSize * nCount;
+    try {
+        pText->append(pszData, nLen);
+    } catch (const std::bad_alloc &) {
+        return 0;   // no exception may cross libcurl's C frames; 0 ends the transfer
+    }
+    return nLen;
+}
+
+size_t writeFileCallback(char *pszData, size_t nSize, size_t nCount, void *pvFile)
+{
+    FILE *pFile = static_cast<FILE *>(pvFile);
+    if (pFile == nullptr)
+        return 0;
+    return fwrite(pszData, 1, nSize * nCount, pFile);
+}
+
+void SetHttpTimeoutForTest(int32_t nMilliseconds)
+{
+    g_nTimeoutMs.store(nMilliseconds);
+}
+
+int32_t httpGetByHeader(const std::string &strUrl, const std::string &strHeader, std::string &strOut)
+{
+    return PerformText(REQ_GET, strUrl, strHeader, std::string(), strOut);
+}
+
+int32_t httpPostAll(const std::string &strUrl, const std::string &strHeader, const std::string &strBody,
+                    std::string &strOut)
+{
+    return PerformText(REQ_POST, strUrl, strHeader, strBody, strOut);
+}
+
+int32_t httpPutByHeader(const std::string &strUrl, const std::string &strHeader, std::string &strOut)
+{
+    return PerformText(REQ_PUT, strUrl, strHeader, std::string(), strOut);
+}
+
+int32_t httpPutAll(const std::string &strUrl, const std::string &strHeader, const std::string &strBody,
+                   std::string &strOut)
+{
+    return PerformText(REQ_PUT_BODY, strUrl, strHeader, strBody, strOut);
+}
+
+int32_t httpDeleteAll(const std::string &strUrl, const std::string &strHeader, const std::string &strBody,
+                      std::string &strOut)
+{
+    return PerformText(REQ_DELETE, strUrl, strHeader, strBody, strOut);
+}
+
+int32_t httpPostFileByForm(const std::string &strUrl, const std::string &strHeader, const char *pszFile,
+                           std::string &strOut)
+{
+    if (pszFile == nullptr) {
+        WRITE_LOG(4, "Http post file by form. Invalid param, pszFile : %p", static_cast<const void *>(pszFile));
+        return -1;
+    }
+    CURL *pCurl = curl_easy_init();
+    if (pCurl == nullptr) {
+        WRITE_LOG(4, "httpPostFileByForm, curl_easy_init fail, pCurlHandle : %p", static_cast<void *>(pCurl));
+        return -1;
+    }
+    // libcurl names the part's file after the path's last component. A file it cannot
+    // read shows up as the transfer's read error, which counts as done below.
+    curl_mime *pForm = curl_mime_init(pCurl);
+    curl_mimepart *pPart = curl_mime_addpart(pForm);
+    curl_mime_name(pPart, "file");
+    curl_mime_filedata(pPart, pszFile);
+
+    char szHeader[HTTP_HEADER_BUF_SIZE] = {};
+    std::string strResponse;
+    curl_slist *pList = BuildHeaders(false, strHeader, false);
+
+    curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_HEADER, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
+    curl_easy_setopt(pCurl, CURLOPT_MIMEPOST, pForm);
+    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT, FORM_TOTAL_TIMEOUT_S);
+    curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pList);
+    curl_easy_setopt(pCurl, CURLOPT_HEADERFUNCTION, headerCallback);
+    curl_easy_setopt(pCurl, CURLOPT_HEADERDATA, static_cast<void *>(szHeader));
+    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, writeStringCallback);
+    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, static_cast<void *>(&strResponse));
+
+    const CURLcode code = curl_easy_perform(pCurl);
+    strOut.assign(szHeader).append(strResponse);
+    const long lStatus = ResponseCode(pCurl);
+    curl_slist_free_all(pList);
+    curl_easy_cleanup(pCurl);
+    curl_mime_free(pForm);
+
+    if (code != CURLE_OK && code != CURLE_WRITE_ERROR && code != CURLE_READ_ERROR) {
+        WRITE_LOG(4, "httpPostFileByForm, Http curl perform fail. retcode : %d. post file by commond fail, retcode : %d",
+                  static_cast<int>(code), static_cast<int>(lStatus));
+        return -1;
+    }
+    return 0;
+}
+
+int32_t httpGetFileByHeader(const std::string &strUrl, const std::string &strHeader, const char *pszFile,
+                            std::string &strOut)
+{
+    if (pszFile == nullptr) {
+        WRITE_LOG(4, "httpGetFileByHeader. Invalid param, pszFile : %p", static_cast<const void *>(pszFile));
+        return -1;
+    }
+    FILE *pFile = fopen(pszFile, "wb");
+    if (pFile == nullptr) {
+        WRITE_LOG(4, "httpGetFileByHeader, Http get file. Create file on disk fail, pszFile : %s", pszFile);
+        return -1;
+    }
+    CURL *pCurl = curl_easy_init();
+    if (pCurl == nullptr) {
+        fclose(pFile);
+        remove(pszFile);   // no file is left that did not come with a 200
+        WRITE_LOG(4, "httpGetFileByHeader, curl_easy_init fail, pCurlHandle : %p", static_cast<void *>(pCurl));
+        return -1;
+    }
+    char szHeader[HTTP_HEADER_BUF_SIZE] = {};
+    curl_slist *pList = BuildHeaders(true, strHeader, false);
+
+    curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pList);
+    curl_easy_setopt(pCurl, CURLOPT_HEADERFUNCTION, headerCallback);
+    curl_easy_setopt(pCurl, CURLOPT_HEADERDATA, static_cast<void *>(szHeader));
+    curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
+    curl_easy_setopt(pCurl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, writeFileCallback);
+    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, static_cast<void *>(pFile));
+    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, static_cast<long>(g_nTimeoutMs.load()));
+
+    const CURLcode code = curl_easy_perform(pCurl);
+    strOut.assign(szHeader);
+    fclose(pFile);
+    const long lStatus = ResponseCode(pCurl);
+    curl_slist_free_all(pList);
+    curl_easy_cleanup(pCurl);
+
+    // An error page or a challenge is not the file the caller asked for.
+    if (lStatus != 200)
+        remove(pszFile);
+    if (code != CURLE_OK) {
+        WRITE_LOG(4, "httpGetFileByHeader, Http curl perform fail. retcode : %d. Download fail, retcode : %d",
+                  static_cast<int>(code), static_cast<int>(lStatus));
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace ns_Marobi

@@ -1,0 +1,57 @@
+// The seven blocking HTTP requests every device call goes through, over libcurl's easy
+// interface: one fresh handle per call, the caller's one header line, the kept challenge.
+#ifndef QUELMAR_COMMON_BP_HTTP_H
+#define QUELMAR_COMMON_BP_HTTP_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ns_Marobi {
+
+// Every function sends strHeader as its one extra header line (an empty text sends
+// none) and sets strOut, on failure too, to the last "WWW-Authenticate:" response line
+// (with its line end, empty when there was none) followed by what the table of each
+// function says. They never look at the HTTP status, except the two file transfers.
+// curl_global_init must have run (QUELMAR_Init does it).
+
+// GET; strOut: kept line + body. 0; 114 on time-out; -1 on any other libcurl failure.
+int32_t httpGetByHeader(const std::string &strUrl, const std::string &strHeader, std::string &strOut);
+// POST of strBody; strOut: kept line + status line, headers and body. 0 or -1.
+int32_t httpPostAll(const std::string &strUrl, const std::string &strHeader, const std::string &strBody,
+                    std::string &strOut);
+// Multipart POST with one part "file" holding the file at pszFile; strOut as httpPostAll.
+// 0, also when libcurl ends with 23 or 26; -1 for other libcurl failures or a null path.
+int32_t httpPostFileByForm(const std::string &strUrl, const std::string &strHeader, const char *pszFile,
+                           std::string &strOut);
+// PUT without a body; strOut as httpPostAll. 0 or -1.
+int32_t httpPutByHeader(const std::string &strUrl, const std::string &strHeader, std::string &strOut);
+// PUT of strBody; strOut: kept line + body. 0, else libcurl's own result code.
+int32_t httpPutAll(const std::string &strUrl, const std::string &strHeader, const std::string &strBody,
+                   std::string &strOut);
+// DELETE with strBody; strOut: kept line + body. 0 or -1.
+int32_t httpDeleteAll(const std::string &strUrl, const std::string &strHeader, const std::string &strBody,
+                      std::string &strOut);
+// GET following redirects into the file at pszFile; strOut: the kept line alone. 0 when
+// libcurl succeeded whatever the status, but the file stays only for a 200; -1 for a null
+// path, a file that cannot be created or a libcurl failure.
+int32_t httpGetFileByHeader(const std::string &strUrl, const std::string &strHeader, const char *pszFile,
+                            std::string &strOut);
+
+// libcurl callbacks. headerCallback: pvHeader is a buffer of HTTP_HEADER_BUF_SIZE
+// characters that takes the last line containing "WWW-Authenticate:", cut to fit. writeStringCallback: pvText is a std::string.
+// writeFileCallback: pvFile is a FILE *.
+constexpr size_t HTTP_HEADER_BUF_SIZE = 1024;
+size_t headerCallback(char *pszData, size_t nSize, size_t nCount, void *pvHeader);
+size_t writeStringCallback(char *pszData, size_t nSize, size_t nCount, void *pvText);
+size_t writeFileCallback(char *pszData, size_t nSize, size_t nCount, void *pvFile);
+
+// The process-wide request time-out (connect and total; total of the download): 10 s.
+// For tests only: shortens it so that silent-device cases run in a fraction of a second.
+// Nothing in the library calls it; not exported from the shared library.
+constexpr int32_t HTTP_TIMEOUT_MS = 10000;
+void SetHttpTimeoutForTest(int32_t nMilliseconds);
+
+} // namespace ns_Marobi
+
+#endif
