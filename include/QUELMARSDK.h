@@ -30,9 +30,55 @@ extern "C" {
 #define QUELMAR_ERR_BAD_REPLY          202
 #define QUELMAR_ERR_AUTH               11201
 #define QUELMAR_ERR_DEVICE_NOT_FOUND   101200
+#define QUELMAR_ERR_NO_PROBE_REPLY     200   /* the login probe got no reply */
+#define QUELMAR_ERR_DEVICE_INFO        201   /* the device-information exchange failed */
+#define QUELMAR_ERR_NO_PARK_THREAD     207
 
 /* The version text is 24 characters; the buffer needs 25 bytes. */
 #define QUELMAR_VERSION_LEN 25
+
+/* What a device is: filled by QUELMAR_GetDeviceBaseInfo. Texts are NUL-terminated. */
+typedef struct {
+    int32_t Year;
+    int32_t Month;
+    int32_t Day;
+    int32_t Hour;
+    int32_t Minute;
+} DeviceBuildDate;
+
+typedef struct {
+    int32_t ID;
+    int32_t DeviceType;      /* 1, 101, 103 or 501 (mapped from the device's own code) */
+    int32_t DeviceCode;
+    int32_t CurrentLang;
+    DeviceBuildDate BuildDate;
+    uint8_t Reserved1[32];
+    char SerialNumber[32];
+    uint8_t Reserved2[64];
+    char DeviceName[256];
+    char DeviceModel[256];
+    char VIIDVersion[256];
+    char SoftwareVersion[256];
+    char FirmwareVersion[256];
+    char HardewareID[256];
+    char UbootVersion[256];
+    char Manufacturer[64];
+} DeviceInfo;
+
+/* Exception events: 0x8000 session lost (no answer, refused, device rebooted),
+ * 0x8003 and 0x8004 session refused by the device's validity rules. */
+#define QUELMAR_EXCEPTION_SESSION_LOST    0x8000
+#define QUELMAR_EXCEPTION_INVALID_PERIOD  0x8003
+#define QUELMAR_EXCEPTION_INVALID_TIME    0x8004
+
+typedef struct {
+    uint32_t dwValue;
+    uint64_t ullValue;
+    uint8_t Reserved[128];
+} ExceptionInfo;
+
+typedef void (QUELMAR_CALL *ExceptionCallBack_PF)(void *lpUserID, uint32_t dwType, void *pReserved, void *pUser,
+                                                  ExceptionInfo *pstExceptionInfo);
 
 /* Lifecycle and log settings. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void);
@@ -42,6 +88,14 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetLastError(void);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetLogPath(const char *pszLogPath);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ConfigLogFile(int32_t dwLogFileSize, int32_t dwLogFileNum);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetWriteLogFlag(int32_t bWriteLog);
+
+/* Sessions. The handle is the device; NULL on failure. */
+QUELMAR_API void *QUELMAR_CALL QUELMAR_Login(const char *pszDevIP, int32_t dwPort, const char *pszUserName,
+                                             const char *pszPassword, DeviceInfo *pstDevInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Logout(void *lpUserID);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetDeviceBaseInfo(void *lpUserID, DeviceInfo *pstDeviceInfo);
+/* One exception callback for all devices; it runs on a library thread. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetExceptionCallBack(ExceptionCallBack_PF pfCallBack, void *pUser);
 
 #ifdef __cplusplus
 }

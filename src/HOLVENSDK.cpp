@@ -7,6 +7,8 @@
 #include "common/bp/bp_log.h"
 #include "platform/net.h"
 #include "src/export_frame.h"
+#include "src/alarmThread_KEPO.h"
+#include "src/parkApi_thread.h"
 #include "src/sigleObject.h"
 
 using namespace ns_Marobi;
@@ -39,8 +41,13 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
 // Shut-down, in this order; a step whose part does not exist does nothing.
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
 {
-    // 1. listener, 2.-4. alarm, vehicle and gate-alarm report threads, 5. park API thread,
-    // 6. keep-alive pool, 7. serial-channel receiver, 8. exception report thread,
+    // 1. listener, 2.-4. alarm, vehicle and gate-alarm report threads
+    releaseParkApiThread();                                 // 5. park API thread
+    // 6. keep-alive pool, 7. serial-channel receiver
+    WRITE_LOG(2, "CExceptionReportThread ReleaseInstance.");  // 8.
+    CExceptionReportThread::ReleaseInstance();
+    if (g_pSigleObject != nullptr)
+        g_pSigleObject->m_pExceptionThread.store(nullptr);
     // 9. resubscribe thread
     WRITE_LOG(2, "curl_global_cleanup ReleaseInstance.");   // 10.
     curl_global_cleanup();
@@ -54,11 +61,8 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSDKVersion(char *pszVersion)
 {
-    if (pszVersion == nullptr) {
-        WRITE_LOG(4, "QUELMAR_GetSDKVersion Invalid param, pszVersion : %p", static_cast<void *>(pszVersion));
-        StoreLastError(ERR_INVALID_PARAM);
+    if (InvalidPointer(pszVersion, "QUELMAR_GetSDKVersion Invalid param, pszVersion : %p"))
         return 0;
-    }
     memcpy(pszVersion, g_szSdkVersion, sizeof(g_szSdkVersion));
     return 1;
 }
@@ -71,11 +75,8 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetLastError(void)
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetLogPath(const char *pszLogPath)
 {
-    if (pszLogPath == nullptr) {
-        WRITE_LOG(4, "QUELMAR_SetLogPath. Invalid param, pszLogPath : %p", static_cast<const void *>(pszLogPath));
-        StoreLastError(ERR_INVALID_PARAM);
+    if (InvalidPointer(pszLogPath, "QUELMAR_SetLogPath. Invalid param, pszLogPath : %p"))
         return 0;
-    }
     SetDefaultLogName(LOG_DEFAULT_NAME);
     int32_t nRet = SetLogPath(pszLogPath);
     if (nRet != 0) {

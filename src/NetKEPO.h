@@ -3,20 +3,121 @@
 #ifndef QUELMAR_SRC_NETKEPO_H
 #define QUELMAR_SRC_NETKEPO_H
 
+#include <atomic>
+#include <map>
+#include <string>
+
+#include "QUELMARSDK.h"
 #include "base/lock.h"
+#include "src/kepo_area.h"
+#include "src/kepo_manager.h"
+#include "src/parkApi_thread.h"
 
 namespace ns_Marobi {
+
+// What a find handle owns; nothing in the library creates one yet.
+class CFindObject {
+public:
+    virtual ~CFindObject() = default;
+};
 
 class CQUELMARice : public CRefObject {
 public:
     ~CQUELMARice() override = default;
+    virtual int32_t setLoginInfo(const KepoLoginInfo &stLogin) = 0;
+    virtual void setAuthCache(CRWLock *pLock, char *pszNonce, char *pszQop) = 0;
+    virtual KepoLoginInfo getLoginInfo() = 0;
+    virtual void reservedOp(void *p1, void *p2) = 0;
+    virtual int32_t addFindHandle(void *lpHandle, CFindObject *pObject) = 0;
+    virtual int32_t closeAllFindHandles() = 0;
+    virtual void findClose(void *lpHandle) = 0;
+    virtual CFindObject *getFindHandle(void *lpHandle) = 0;
+    virtual int32_t fetchRSAPublicKey(KepoLoginInfo &stLogin) = 0;
+    virtual int32_t loginDevice(const KepoLoginInfo &stLogin, int32_t nIgnored, LoginLockInfo *pstLockInfo) = 0;
+    virtual int32_t logoutDevice() = 0;
+    virtual int32_t keepAliveDevice(uint32_t &dwSession) = 0;
+    virtual int32_t subscribeEvent(int32_t nIgnored) = 0;
+    virtual int32_t unsubscribeEvent() = 0;
+    virtual int32_t renewEvent() = 0;
+    virtual int32_t subscribeAlarmInfo() = 0;
+    virtual int32_t unsubscribeAlarmInfo() = 0;
+    virtual int32_t resubscribeEvent() = 0;
+    virtual void getKeepAliveUrl(std::string &strUrl) = 0;
+    virtual int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) = 0;
+    virtual int32_t postParkApi(void *lpUserID, const ParkApiParam &stParam) = 0;
+    virtual int32_t getKeepAliveFailCount() = 0;
+    virtual void setKeepAliveFailCount(int32_t nCount) = 0;
+    virtual int32_t getKeepAliveCount() = 0;
+    virtual void setKeepAliveCount(int32_t nCount) = 0;
+    virtual int32_t getReservedValue1() = 0;
+    virtual void setReservedValue1(int32_t nValue) = 0;
+    virtual int32_t getReservedValue2() = 0;
+    virtual void getSession(int32_t &nSession) = 0;
+    virtual void setSession(uint32_t dwSession) = 0;
+    virtual int32_t getResubscribeState() = 0;
 };
 
 class CNetKEPO : public CQUELMARice {
 public:
     CNetKEPO() = default;
-    ~CNetKEPO() override = default;
+    ~CNetKEPO() override;
+
+    int32_t setLoginInfo(const KepoLoginInfo &stLogin) override;
+    void setAuthCache(CRWLock *pLock, char *pszNonce, char *pszQop) override;
+    KepoLoginInfo getLoginInfo() override;
+    void reservedOp(void *p1, void *p2) override;
+    int32_t addFindHandle(void *lpHandle, CFindObject *pObject) override;
+    int32_t closeAllFindHandles() override;
+    void findClose(void *lpHandle) override;
+    CFindObject *getFindHandle(void *lpHandle) override;
+    int32_t fetchRSAPublicKey(KepoLoginInfo &stLogin) override;
+    int32_t loginDevice(const KepoLoginInfo &stLogin, int32_t nIgnored, LoginLockInfo *pstLockInfo) override;
+    int32_t logoutDevice() override;
+    int32_t keepAliveDevice(uint32_t &dwSession) override;
+    int32_t subscribeEvent(int32_t nIgnored) override;
+    int32_t unsubscribeEvent() override;
+    int32_t renewEvent() override;
+    int32_t subscribeAlarmInfo() override;
+    int32_t unsubscribeAlarmInfo() override;
+    int32_t resubscribeEvent() override;
+    void getKeepAliveUrl(std::string &strUrl) override;
+    int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) override;
+    int32_t postParkApi(void *lpUserID, const ParkApiParam &stParam) override;
+    int32_t getKeepAliveFailCount() override { return m_nKeepAliveFail; }
+    void setKeepAliveFailCount(int32_t nCount) override { m_nKeepAliveFail = nCount; }
+    int32_t getKeepAliveCount() override { return m_nKeepAliveCount; }
+    void setKeepAliveCount(int32_t nCount) override { m_nKeepAliveCount = nCount; }
+    int32_t getReservedValue1() override { return m_nReserved1; }
+    void setReservedValue1(int32_t nValue) override { m_nReserved1 = nValue; }
+    int32_t getReservedValue2() override { return m_nReserved2; }
+    void getSession(int32_t &nSession) override { nSession = static_cast<int32_t>(m_dwSession.load()); }
+    void setSession(uint32_t dwSession) override { m_dwSession.store(dwSession); }
+    int32_t getResubscribeState() override { return m_nResubscribeState; }
+
+    int32_t isSubscribed() const { return m_nSubscribed.load(); }
+    CKepoManager &manager() { return m_manager; }
+
+private:
+    std::atomic<int32_t> m_nSubscribed{0};
+    int32_t m_nResubscribeState = 0;
+    CRWLock m_rwFindHandle;
+    std::map<void *, CFindObject *> m_mapFindHandle;
+    std::atomic<uint32_t> m_dwSession{0};
+    int32_t m_nKeepAliveFail = 0;
+    int32_t m_nKeepAliveCount = 0;
+    int32_t m_nReserved1 = 0;
+    int32_t m_nReserved2 = 0;
+    CKepoManager m_manager;
+    CParkApiThread *m_pParkApiThread = nullptr;
+    CRWLock m_rwOwnLogin;
+    KepoLoginInfo m_stOwnLogin;
+    KepoAuthCache m_stAuthCache;
 };
+
+// The device factory: a CNetKEPO for type 1, null otherwise.
+CNetKEPO *createDevice(int32_t nDeviceType, int32_t nIgnored);
+// Runs one queued LED request on the park API thread.
+void ParkApiCallBackEx_PF(void *lpUserID, const ParkApiParam &stParam);
 
 } // namespace ns_Marobi
 

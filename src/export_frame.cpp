@@ -10,6 +10,15 @@ void StoreLastError(int32_t nCode)
         pGlobal->setLastError(nCode);
 }
 
+bool InvalidPointer(const void *p, const char *pszFormat)
+{
+    if (p != nullptr)
+        return false;
+    WRITE_LOG(4, pszFormat, p);
+    StoreLastError(ERR_INVALID_PARAM);
+    return true;
+}
+
 CDeviceRef::~CDeviceRef()
 {
     if (m_pDevice != nullptr)

@@ -17,6 +17,10 @@ constexpr int32_t ERR_DEVICE_NOT_FOUND = 101200;
 // Stores a code as the last error; without the global object nothing is stored.
 void StoreLastError(int32_t nCode);
 
+// An argument check: a null pointer is logged with its format ("%p"), stores 102 and
+// answers true.
+bool InvalidPointer(const void *p, const char *pszFormat);
+
 // Holds one reference to a looked-up device and releases it when it ends.
 class CDeviceRef {
 public:

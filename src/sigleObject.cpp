@@ -3,6 +3,7 @@
 
 #include "common/bp/bp_log.h"
 #include "src/NetKEPO.h"
+#include "src/alarmThread_KEPO.h"
 
 namespace ns_Marobi {
 
@@ -33,6 +34,22 @@ void CSigleObject::releaseObject(CRefObject *pObject)
 {
     if (pObject != nullptr)
         pObject->Release();
+}
+
+int32_t CSigleObject::setExceptionReportCallBack(ExceptionCallBack_PF pfCallBack, void *pUser)
+{
+    CExceptionReportThread *pThread = m_pExceptionThread.load();
+    if (pThread == nullptr)
+        return 101;
+    return pThread->setCallBack(pfCallBack, pUser);
+}
+
+int32_t CSigleObject::postExceptionReport(void *lpUserID, uint32_t dwType, const ExceptionInfo &stInfo)
+{
+    CExceptionReportThread *pThread = m_pExceptionThread.load();
+    if (pThread == nullptr)
+        return 101;
+    return pThread->pushReport(lpUserID, dwType, stInfo);
 }
 
 } // namespace ns_Marobi

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 
+#include "QUELMARSDK.h"
 #include "base/lock.h"
 
 namespace ns_Marobi {
@@ -14,6 +15,7 @@ namespace ns_Marobi {
 class CNetKEPO;
 class CNetMedia;
 class CNetTransChanel;
+class CExceptionReportThread;
 
 class CSigleObject {
 public:
@@ -27,12 +29,19 @@ public:
     CNetKEPO *findDevice(const void *lpUserID);
     void releaseObject(CRefObject *pObject);
 
+    // 101 while no exception report thread exists (the event is dropped); else 0.
+    int32_t setExceptionReportCallBack(ExceptionCallBack_PF pfCallBack, void *pUser);
+    int32_t postExceptionReport(void *lpUserID, uint32_t dwType, const ExceptionInfo &stInfo);
+
     void setLastError(int32_t nCode) { m_nLastError.store(nCode, std::memory_order_relaxed); }
     int32_t getLastError() const { return m_nLastError.load(std::memory_order_relaxed); }
 
     // Registries: key the object's address, value the object; each under its own lock.
     CRWLock m_rwTransChanel;
     std::map<const void *, CNetTransChanel *> m_mapTransChanel;
+
+    // Not owned: a copy of the thread's own singleton pointer.
+    std::atomic<CExceptionReportThread *> m_pExceptionThread{nullptr};
 
     CRWLock m_rwDevice;
     std::map<const void *, CNetKEPO *> m_mapDevice;

@@ -1,0 +1,266 @@
+// The device object: session state, login and subscription steps, and the forwarding of
+// each device request to the REST manager.
+#include "src/NetKEPO.h"
+
+#include <new>
+
+#include "common/bp/bp_log.h"
+#include "src/sigleObject.h"
+
+namespace ns_Marobi {
+
+CNetKEPO *createDevice(int32_t nDeviceType, int32_t nIgnored)
+{
+    (void)nIgnored;
+    if (nDeviceType != 1)
+        return nullptr;
+    return new (std::nothrow) CNetKEPO();
+}
+
+CNetKEPO::~CNetKEPO()
+{
+    m_pParkApiThread = nullptr;
+    CWriteGuard guard(m_rwFindHandle);
+    for (auto &entry : m_mapFindHandle)
+        delete entry.second;
+    m_mapFindHandle.clear();
+}
+
+int32_t CNetKEPO::setLoginInfo(const KepoLoginInfo &stLogin)
+{
+    CWriteGuard guard(m_rwOwnLogin);
+    m_stOwnLogin = stLogin;
+    m_manager.setLoginInfo(stLogin);
+    return 0;
+}
+
+void CNetKEPO::setAuthCache(CRWLock *pLock, char *pszNonce, char *pszQop)
+{
+    m_manager.setAuthCache(pLock, pszNonce, pszQop);
+}
+
+KepoLoginInfo CNetKEPO::getLoginInfo()
+{
+    KepoLoginInfo stLogin = m_manager.getLoginInfo();
+    CWriteGuard guard(m_rwOwnLogin);
+    m_stOwnLogin = stLogin;
+    return stLogin;
+}
+
+void CNetKEPO::reservedOp(void *p1, void *p2)
+{
+    (void)p1;
+    (void)p2;
+}
+
+int32_t CNetKEPO::addFindHandle(void *lpHandle, CFindObject *pObject)
+{
+    CWriteGuard guard(m_rwFindHandle);
+    m_mapFindHandle.emplace(lpHandle, pObject);
+    return 0;
+}
+
+int32_t CNetKEPO::closeAllFindHandles()
+{
+    CWriteGuard guard(m_rwFindHandle);
+    for (auto &entry : m_mapFindHandle)
+        delete entry.second;
+    m_mapFindHandle.clear();
+    return 0;
+}
+
+void CNetKEPO::findClose(void *lpHandle)
+{
+    CWriteGuard guard(m_rwFindHandle);
+    auto it = m_mapFindHandle.find(lpHandle);
+    if (it == m_mapFindHandle.end())
+        return;
+    if (it->second == nullptr) {
+        WRITE_LOG(4, "QUELMAR_FindClose. Find handle not exist : %p", lpHandle);
+        return;
+    }
+    delete it->second;
+    m_mapFindHandle.erase(it);
+}
+
+CFindObject *CNetKEPO::getFindHandle(void *lpHandle)
+{
+    CReadGuard guard(m_rwFindHandle);
+    auto it = m_mapFindHandle.find(lpHandle);
+    return it == m_mapFindHandle.end() ? nullptr : it->second;
+}
+
+int32_t CNetKEPO::fetchRSAPublicKey(KepoLoginInfo &stLogin)
+{
+    std::string strNonce;
+    std::string strQop;
+    {
+        CReadGuard guard(m_stAuthCache.lock);
+        strNonce = m_stAuthCache.szNonce;
+        strQop = m_stAuthCache.szQop;
+    }
+    int32_t nRet = m_manager.fetchRSAPublicKeyEx(stLogin, strNonce, strQop);
+    if (nRet == 0)
+        return 0;
+    WRITE_LOG(4, "getRSAPublicKeyEx failed ,retcode : %d", nRet);
+    return m_manager.fetchRSAPublicKey(stLogin, strNonce, strQop);
+}
+
+int32_t CNetKEPO::loginDevice(const KepoLoginInfo &stLogin, int32_t nIgnored, LoginLockInfo *pstLockInfo)
+{
+    (void)nIgnored;
+    setLoginInfo(stLogin);
+    setAuthCache(&m_stAuthCache.lock, m_stAuthCache.szNonce, m_stAuthCache.szQop);
+
+    KepoLoginInfo stOwn;
+    {
+        CReadGuard guard(m_rwOwnLogin);
+        stOwn = m_stOwnLogin;
+    }
+    uint32_t dwSession = 0;
+    int32_t nRet = m_manager.loginDevice(stOwn, pstLockInfo, dwSession);
+    if (nRet != 0) {
+        WRITE_LOG(4, "login failed, retcode: %d, Ip : %s, port :%d, user : %s", nRet, stOwn.strDevIp.c_str(),
+                  stOwn.nHttpPort, stLogin.strUserName.c_str());
+        return nRet;
+    }
+    setSession(dwSession);
+
+    std::string strNonce;
+    {
+        CReadGuard guard(m_stAuthCache.lock);
+        strNonce = m_stAuthCache.szNonce;
+    }
+    stOwn.strDevIp = m_manager.getSecurityDeviceIP();
+    stOwn.strRealm = m_manager.getSecurityRealm();
+    stOwn.strLocalIp = m_manager.getSecurityLocalIP();
+    stOwn.strAuthLine = buildNonceHeader(strNonce);
+    setLoginInfo(stOwn);
+
+    if (m_pParkApiThread == nullptr) {
+        m_pParkApiThread = startParkApiThread();
+        if (m_pParkApiThread == nullptr) {
+            WRITE_LOG(4, "ParkApiThread report thread not start");
+            return 207;
+        }
+    }
+    m_pParkApiThread->setCallBack(ParkApiCallBackEx_PF);
+    return 0;
+}
+
+int32_t CNetKEPO::logoutDevice()
+{
+    return m_manager.logoutDevice();
+}
+
+int32_t CNetKEPO::keepAliveDevice(uint32_t &dwSession)
+{
+    return m_manager.keepAliveDevice(dwSession);
+}
+
+int32_t CNetKEPO::subscribeEvent(int32_t nIgnored)
+{
+    (void)nIgnored;
+    m_nSubscribed.store(1);   // stays 1 on failure, so a later cancel or renewal still acts
+    return m_manager.subscribeEvent();
+}
+
+int32_t CNetKEPO::unsubscribeEvent()
+{
+    if (m_nSubscribed.load() != 1)
+        return 0;
+    m_nSubscribed.store(0);
+    return m_manager.unsubscribeEvent();
+}
+
+int32_t CNetKEPO::renewEvent()
+{
+    return m_manager.renewEvent();
+}
+
+int32_t CNetKEPO::subscribeAlarmInfo()
+{
+    int32_t nRet = m_manager.subscribeEvent();
+    if (nRet != 0) {
+        WRITE_LOG(4, "Subscribe KEPO Alarm info fail, retcode : %d, IP : %s, userID : %p", nRet,
+                  getLoginInfo().strDevIp.c_str(), static_cast<void *>(this));
+        return nRet;
+    }
+    m_nSubscribed.store(1);
+    return 0;
+}
+
+int32_t CNetKEPO::unsubscribeAlarmInfo()
+{
+    if (m_nSubscribed.load() == 1) {
+        int32_t nRet = m_manager.unsubscribeEvent();
+        if (nRet != 0) {
+            WRITE_LOG(4, "unSubscribe KEPO Alarm info fail, retcode : %d, IP : %s, userID : %p", nRet,
+                      getLoginInfo().strDevIp.c_str(), static_cast<void *>(this));
+            return nRet;
+        }
+    }
+    m_nSubscribed.store(0);
+    return 0;
+}
+
+int32_t CNetKEPO::resubscribeEvent()
+{
+    if (m_nSubscribed.load() != 1)
+        return 0;
+    if (m_manager.renewEvent() == 0)
+        return 0;
+    int32_t nRet = m_manager.unsubscribeEvent();
+    if (nRet != 0)
+        WRITE_LOG(4, "unSubscribe KEPO Alarm  failed, retcode: %d, IP: %s, userID: %p", nRet,
+                  getLoginInfo().strDevIp.c_str(), static_cast<void *>(this));
+    nRet = m_manager.subscribeEvent();
+    if (nRet == 0)
+        return 0;
+    m_nSubscribed.store(0);
+    WRITE_LOG(4, "Subscribe KEPO Alarm failed, retcode: %d, IP: %s, userID: %p", nRet,
+              getLoginInfo().strDevIp.c_str(), static_cast<void *>(this));
+    return nRet;
+}
+
+void CNetKEPO::getKeepAliveUrl(std::string &strUrl)
+{
+    (void)strUrl;   // devices need no keep-alive URL of their own; the text stays empty
+}
+
+int32_t CNetKEPO::getDeviceBaseInfo(DeviceInfo *pstDeviceInfo)
+{
+    int32_t nRet = m_manager.getDeviceBaseInfo(pstDeviceInfo);
+    if (nRet != 0)
+        return nRet;
+    CWriteGuard guard(m_rwOwnLogin);
+    m_stOwnLogin.nDeviceType = pstDeviceInfo->DeviceType;
+    KepoLoginInfo stManager = m_manager.getLoginInfo();
+    stManager.nDeviceType = pstDeviceInfo->DeviceType;
+    m_manager.setLoginInfo(stManager);
+    return 0;
+}
+
+int32_t CNetKEPO::postParkApi(void *lpUserID, const ParkApiParam &stParam)
+{
+    if (m_pParkApiThread == nullptr)
+        return -1;
+    return m_pParkApiThread->pushRequest(lpUserID, stParam);
+}
+
+void ParkApiCallBackEx_PF(void *lpUserID, const ParkApiParam &stParam)
+{
+    CSigleObject *pGlobal = g_pSigleObject;
+    CNetKEPO *pDevice = pGlobal != nullptr ? pGlobal->findDevice(lpUserID) : nullptr;
+    if (pDevice == nullptr) {
+        WRITE_LOG(4, "ParkApiCallBackEx_PF failed ,lpUserID:%p find pDevice is null.", lpUserID);
+        return;
+    }
+    int32_t nRet = 0;
+    (void)stParam;   // the LED requests it carries join with the parking operations
+    pDevice->Release();
+    if (nRet != 0)
+        WRITE_LOG(4, "ParkApiCallBackEx_PF failed, udwApiType: %d, retcode: %d", stParam.udwApiType, nRet);
+}
+
+} // namespace ns_Marobi
