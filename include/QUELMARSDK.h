@@ -89,6 +89,16 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetLogPath(const char *pszLogPath);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ConfigLogFile(int32_t dwLogFileSize, int32_t dwLogFileNum);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetWriteLogFlag(int32_t bWriteLog);
 
+/* ---- Event records and callbacks ---- */
+
+
+/* ---- Parking: gate, trigger, capture test, recognition area, plate identification,
+ *      white-list rule, LED display and voice, IO outputs and inputs ---- */
+
+
+/* ---- Parking: allow and block vehicle lists ---- */
+
+
 /* Sessions. The handle is the device; NULL on failure. */
 QUELMAR_API void *QUELMAR_CALL QUELMAR_Login(const char *pszDevIP, int32_t dwPort, const char *pszUserName,
                                              const char *pszPassword, DeviceInfo *pstDevInfo);
@@ -96,6 +106,16 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Logout(void *lpUserID);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetDeviceBaseInfo(void *lpUserID, DeviceInfo *pstDeviceInfo);
 /* One exception callback for all devices; it runs on a library thread. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetExceptionCallBack(ExceptionCallBack_PF pfCallBack, void *pUser);
+
+/* Event callbacks. */
+
+
+/* Parking: gate, trigger, capture test, recognition, white list, LED, IO. */
+
+
+/* Parking: allow and block vehicle lists and their files. */
+
+
 
 #ifdef __cplusplus
 }

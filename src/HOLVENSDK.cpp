@@ -23,39 +23,82 @@ static_assert(sizeof(g_szSdkVersion) == QUELMAR_VERSION_LEN, "version text is 24
 extern "C" {
 
 // Start-up, in this order; each step only when its part does not exist yet, and no
-// step's failure stops the next. Worker threads built by later modules slot in here.
+// step's failure stops the next.
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
 {
-    plat::NetStartup();                                  // 1. sockets
-    SetDefaultLogName(LOG_DEFAULT_NAME);                 // 2. default log file name
-    WRITE_LOG(2, "%s", g_szSdkVersion);                  // 3. version text
-    if (g_pSigleObject == nullptr)                       // 4. the global object
+    // 1. sockets
+    plat::NetStartup();
+
+    // 2. default log file name, 3. version text
+    SetDefaultLogName(LOG_DEFAULT_NAME);
+    WRITE_LOG(2, "%s", g_szSdkVersion);
+
+    // 4. the global object
+    if (g_pSigleObject == nullptr)
         g_pSigleObject = new CSigleObject();
-    // 5. keep-alive pool, 6. serial-channel receiver
-    curl_global_init(CURL_GLOBAL_ALL);                   // 7. libcurl (its starts are counted)
-    // 8. discovery thread, 9. media libraries, 10. notification listener
-    WRITE_LOG(4, "QUELMARSDK init succeed.");            // 11.
+
+    // 5. keep-alive pool
+
+
+    // 6. serial-channel receiver
+
+
+    // 7. libcurl (it counts its starts)
+    curl_global_init(CURL_GLOBAL_ALL);
+
+    // 8. discovery thread
+
+
+    // 9. media libraries
+
+
+    // 10. notification listener
+
+
+    WRITE_LOG(4, "QUELMARSDK init succeed.");
     return 1;
 }
 
 // Shut-down, in this order; a step whose part does not exist does nothing.
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
 {
-    // 1. listener, 2.-4. alarm, vehicle and gate-alarm report threads
-    releaseParkApiThread();                                 // 5. park API thread
-    // 6. keep-alive pool, 7. serial-channel receiver
-    WRITE_LOG(2, "CExceptionReportThread ReleaseInstance.");  // 8.
+    // 1. notification listener
+
+
+    // 2.-4. alarm, vehicle and gate-alarm report threads
+
+
+    // 5. park API thread
+    releaseParkApiThread();
+
+    // 6. keep-alive pool
+
+
+    // 7. serial-channel receiver
+
+
+    // 8. exception report thread
+    WRITE_LOG(2, "CExceptionReportThread ReleaseInstance.");
     CExceptionReportThread::ReleaseInstance();
     if (g_pSigleObject != nullptr)
         g_pSigleObject->m_pExceptionThread.store(nullptr);
+
     // 9. resubscribe thread
-    WRITE_LOG(2, "curl_global_cleanup ReleaseInstance.");   // 10.
+
+
+    // 10. libcurl
+    WRITE_LOG(2, "curl_global_cleanup ReleaseInstance.");
     curl_global_cleanup();
+
     // 11. discovery thread
-    delete g_pSigleObject;                                  // 12. the global object
+
+
+    // 12. the global object, 13. sockets
+    delete g_pSigleObject;
     g_pSigleObject = nullptr;
-    plat::NetCleanup();                                     // 13. sockets
-    WRITE_LOG(4, "QUELMARSDK clean up succeed.");           // 14.
+    plat::NetCleanup();
+
+    WRITE_LOG(4, "QUELMARSDK clean up succeed.");
     return 1;
 }
 

@@ -33,6 +33,8 @@ public:
     virtual void findClose(void *lpHandle) = 0;
     virtual CFindObject *getFindHandle(void *lpHandle) = 0;
     virtual int32_t fetchRSAPublicKey(KepoLoginInfo &stLogin) = 0;
+    // event callbacks
+
     virtual int32_t loginDevice(const KepoLoginInfo &stLogin, int32_t nIgnored, LoginLockInfo *pstLockInfo) = 0;
     virtual int32_t logoutDevice() = 0;
     virtual int32_t keepAliveDevice(uint32_t &dwSession) = 0;
@@ -43,8 +45,20 @@ public:
     virtual int32_t unsubscribeAlarmInfo() = 0;
     virtual int32_t resubscribeEvent() = 0;
     virtual void getKeepAliveUrl(std::string &strUrl) = 0;
+    // channel list
+
     virtual int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) = 0;
+    // parking: gate, trigger, capture test
+
+    // parking: vehicle lists
+
+    // parking: recognition area, plate identification
+
+    // parking: LED
+
     virtual int32_t postParkApi(void *lpUserID, const ParkApiParam &stParam) = 0;
+    // parking: IO
+
     virtual int32_t getKeepAliveFailCount() = 0;
     virtual void setKeepAliveFailCount(int32_t nCount) = 0;
     virtual int32_t getKeepAliveCount() = 0;
@@ -71,6 +85,8 @@ public:
     void findClose(void *lpHandle) override;
     CFindObject *getFindHandle(void *lpHandle) override;
     int32_t fetchRSAPublicKey(KepoLoginInfo &stLogin) override;
+    // event callbacks
+
     int32_t loginDevice(const KepoLoginInfo &stLogin, int32_t nIgnored, LoginLockInfo *pstLockInfo) override;
     int32_t logoutDevice() override;
     int32_t keepAliveDevice(uint32_t &dwSession) override;
@@ -81,8 +97,20 @@ public:
     int32_t unsubscribeAlarmInfo() override;
     int32_t resubscribeEvent() override;
     void getKeepAliveUrl(std::string &strUrl) override;
+    // channel list
+
     int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) override;
+    // parking: gate, trigger, capture test
+
+    // parking: vehicle lists
+
+    // parking: recognition area, plate identification
+
+    // parking: LED
+
     int32_t postParkApi(void *lpUserID, const ParkApiParam &stParam) override;
+    // parking: IO
+
     int32_t getKeepAliveFailCount() override { return m_nKeepAliveFail; }
     void setKeepAliveFailCount(int32_t nCount) override { m_nKeepAliveFail = nCount; }
     int32_t getKeepAliveCount() override { return m_nKeepAliveCount; }
@@ -98,6 +126,8 @@ public:
     CKepoManager &manager() { return m_manager; }
 
 private:
+    // event callbacks and their user data
+
     std::atomic<int32_t> m_nSubscribed{0};
     int32_t m_nResubscribeState = 0;
     CRWLock m_rwFindHandle;

@@ -44,6 +44,13 @@ public:
     int32_t unsubscribeEvent() { return m_system.UnSubscribe(); }
     int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) { return m_system.getDeviceInfo(pstDeviceInfo); }
 
+    // network
+
+    // parking: gate, trigger, capture test, recognition, white list, LED, IO
+
+    // parking: vehicle lists
+
+
     CKepoSystem &system() { return m_system; }
 
 private:

@@ -7,6 +7,13 @@
 namespace ns_Marobi {
 
 class CKepoPark : public CKepoArea {
+public:
+    // gate, trigger, capture test, recognition area, plate identification, white list,
+    // LED, IO
+
+
+    // allow and block vehicle lists and their files
+
 };
 
 } // namespace ns_Marobi

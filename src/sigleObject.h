@@ -33,6 +33,12 @@ public:
     int32_t setExceptionReportCallBack(ExceptionCallBack_PF pfCallBack, void *pUser);
     int32_t postExceptionReport(void *lpUserID, uint32_t dwType, const ExceptionInfo &stInfo);
 
+    // keep-alive pool
+
+
+    // report threads and the listener
+
+
     void setLastError(int32_t nCode) { m_nLastError.store(nCode, std::memory_order_relaxed); }
     int32_t getLastError() const { return m_nLastError.load(std::memory_order_relaxed); }
 
