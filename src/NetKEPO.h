@@ -34,6 +34,18 @@ public:
     virtual CFindObject *getFindHandle(void *lpHandle) = 0;
     virtual int32_t fetchRSAPublicKey(KepoLoginInfo &stLogin) = 0;
     // event callbacks
+    virtual int32_t setAlarmCBFunc_V30(AlarmMessCallBack_PF pfCallBack, void *pUser) = 0;
+    virtual AlarmMessCallBack_PF getAlarmCallBack() = 0;
+    virtual void *getAlarmUserData() = 0;
+    virtual void setVehicleInfoCallBack(VehicleInfoCallBack_PF pfCallBack, void *pUser) = 0;
+    virtual VehicleInfoCallBack_PF getVehicleInfoCallBack() = 0;
+    virtual void *getVehicleInfoUserData() = 0;
+    virtual void setGateAlarmCallBack(GateAlarmCallBack_PF pfCallBack, void *pUser) = 0;
+    virtual GateAlarmCallBack_PF getGateAlarmCallBack() = 0;
+    virtual void *getGateAlarmUserData() = 0;
+    virtual void setIOInputAlarmCallBack(IOInAlarmMessCallBack_PF pfCallBack, void *pUser) = 0;
+    virtual IOInAlarmMessCallBack_PF getIOInputAlarmCallBack() = 0;
+    virtual void *getIOInputAlarmUserData() = 0;
 
     virtual int32_t loginDevice(const KepoLoginInfo &stLogin, int32_t nIgnored, LoginLockInfo *pstLockInfo) = 0;
     virtual int32_t logoutDevice() = 0;
@@ -86,6 +98,31 @@ public:
     CFindObject *getFindHandle(void *lpHandle) override;
     int32_t fetchRSAPublicKey(KepoLoginInfo &stLogin) override;
     // event callbacks
+    // 0 once the callback is stored; else the code of the step that stopped it (101 for a
+    // thread that could not be had, or the subscription's failure), the old pair kept.
+    int32_t setAlarmCBFunc_V30(AlarmMessCallBack_PF pfCallBack, void *pUser) override;
+    AlarmMessCallBack_PF getAlarmCallBack() override { return m_alarmCB.callBack(); }
+    void *getAlarmUserData() override { return m_alarmCB.userData(); }
+    void setVehicleInfoCallBack(VehicleInfoCallBack_PF pfCallBack, void *pUser) override
+    {
+        m_vehicleCB.set(pfCallBack, pUser);
+    }
+    VehicleInfoCallBack_PF getVehicleInfoCallBack() override { return m_vehicleCB.callBack(); }
+    void *getVehicleInfoUserData() override { return m_vehicleCB.userData(); }
+    void setGateAlarmCallBack(GateAlarmCallBack_PF pfCallBack, void *pUser) override { m_gateCB.set(pfCallBack, pUser); }
+    GateAlarmCallBack_PF getGateAlarmCallBack() override { return m_gateCB.callBack(); }
+    void *getGateAlarmUserData() override { return m_gateCB.userData(); }
+    void setIOInputAlarmCallBack(IOInAlarmMessCallBack_PF pfCallBack, void *pUser) override
+    {
+        m_ioInputCB.set(pfCallBack, pUser);
+    }
+    IOInAlarmMessCallBack_PF getIOInputAlarmCallBack() override { return m_ioInputCB.callBack(); }
+    void *getIOInputAlarmUserData() override { return m_ioInputCB.userData(); }
+    // A callback with the user data stored with it, read in one go for the report.
+    AlarmMessCallBack_PF getAlarmCallBackPair(void *&pUser) { return m_alarmCB.get(pUser); }
+    VehicleInfoCallBack_PF getVehicleInfoCallBackPair(void *&pUser) { return m_vehicleCB.get(pUser); }
+    GateAlarmCallBack_PF getGateAlarmCallBackPair(void *&pUser) { return m_gateCB.get(pUser); }
+    IOInAlarmMessCallBack_PF getIOInputAlarmCallBackPair(void *&pUser) { return m_ioInputCB.get(pUser); }
 
     int32_t loginDevice(const KepoLoginInfo &stLogin, int32_t nIgnored, LoginLockInfo *pstLockInfo) override;
     int32_t logoutDevice() override;
@@ -127,6 +164,41 @@ public:
 
 private:
     // event callbacks and their user data
+    // A callback and its user data change together under one lock.
+    template <class PF>
+    class CCallBackPair {
+    public:
+        void set(PF pf, void *pUser)
+        {
+            CWriteGuard guard(m_lock);
+            m_pf = pf;
+            m_pUser = pUser;
+        }
+        PF get(void *&pUser)
+        {
+            CReadGuard guard(m_lock);
+            pUser = m_pUser;
+            return m_pf;
+        }
+        PF callBack()
+        {
+            CReadGuard guard(m_lock);
+            return m_pf;
+        }
+        void *userData()
+        {
+            CReadGuard guard(m_lock);
+            return m_pUser;
+        }
+    private:
+        CRWLock m_lock;
+        PF m_pf = nullptr;
+        void *m_pUser = nullptr;
+    };
+    CCallBackPair<AlarmMessCallBack_PF> m_alarmCB;
+    CCallBackPair<VehicleInfoCallBack_PF> m_vehicleCB;
+    CCallBackPair<GateAlarmCallBack_PF> m_gateCB;
+    CCallBackPair<IOInAlarmMessCallBack_PF> m_ioInputCB;
 
     std::atomic<int32_t> m_nSubscribed{0};
     int32_t m_nResubscribeState = 0;
