@@ -91,8 +91,8 @@ int CAlarmServerThreadKEPO_Old::openListener()
         WRITE_LOG(4, "KepoAlarmServerThread. Create socket failed.");
         return -1;
     }
-    // A port whose last connections linger in TIME_WAIT is free for a new listener.
-    plat::SetReuseAddr(fd);
+    // No SO_REUSEADDR: an exclusive bind is what tells a free port from one that another
+    // listener, of this process or another, has bound but not yet put to listening.
     uint32_t dwPort = ALARM_SERVER_FIRST_PORT;
     while (dwPort <= ALARM_SERVER_LAST_PORT && plat::BindAny(fd, static_cast<uint16_t>(dwPort)) != 0)
         ++dwPort;
@@ -152,7 +152,8 @@ int32_t CAlarmServerThreadKEPO_Old::Thread()
         }
         WRITE_LOG(2, "Peer IP address : %s", strPeer.c_str());
         readRequest(fd);
-        dispatch(fd, strPeer.c_str());
+        if (IsRunning())   // a request cut short by Stop goes nowhere
+            dispatch(fd, strPeer.c_str());
         plat::CloseSocket(fd);
     }
     plat::CloseSocket(fdListen);
