@@ -104,11 +104,6 @@ public:
             fn(stItem);
         m_queue.clear();
     }
-    size_t size()
-    {
-        CCriticalSectionGuard guard(m_csQueue);
-        return m_queue.size();
-    }
 
 private:
     CCriticalSection m_csQueue;
@@ -126,7 +121,6 @@ public:
     ~CKepoAlarmReportThread() override;
     // 0, the record's arrays now belong to the queue; -1 for a null handle (nothing queued).
     int32_t pushReport(void *lpUserID, AlarmMessCallBack_PF pfCallBack, void *pUser, const KepoReportInfo &stInfo);
-    size_t queuedCount() { return m_queue.size(); }
 
 protected:
     int32_t Thread() override;
@@ -147,7 +141,6 @@ public:
 
     ~CVehicleInfoReportThread() override;
     int32_t pushReport(void *lpUserID, VehicleInfoCallBack_PF pfCallBack, void *pUser, const VehicleInfoData &stInfo);
-    size_t queuedCount() { return m_queue.size(); }
 
 protected:
     int32_t Thread() override;
@@ -168,7 +161,6 @@ public:
 
     ~CGateAlarmReportThread() override;
     int32_t pushReport(void *lpUserID, GateAlarmCallBack_PF pfCallBack, void *pUser, const GateAlarmInfo &stInfo);
-    size_t queuedCount() { return m_queue.size(); }
 
 protected:
     int32_t Thread() override;

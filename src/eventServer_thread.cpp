@@ -32,6 +32,16 @@ constexpr int LISTEN_BACKLOG = 100;
 // Socket waits are cut into slices so that Stop is seen within a fraction of a second.
 constexpr int WAIT_SLICE_MS = 200;
 
+// Braces are rare in a request that is mostly pictures: memchr skips to each of them.
+size_t CountChar(const char *p, size_t n, char c)
+{
+    size_t nCount = 0;
+    for (const char *pEnd = p + n; (p = static_cast<const char *>(memchr(p, c, static_cast<size_t>(pEnd - p)))) != nullptr;
+         ++p)
+        ++nCount;
+    return nCount;
+}
+
 } // namespace
 
 CAlarmServerThreadKEPO_Old::CAlarmServerThreadKEPO_Old() : m_pszRequest(new char[ALARM_REQUEST_MAX + 1])
@@ -181,10 +191,8 @@ size_t CAlarmServerThreadKEPO_Old::readRequest(int fd)
         if (n <= 0)
             break;
         nIdleMs = 0;
-        for (const char *p = m_pszRequest + nLen, *pEnd = p + n; p < pEnd; ++p) {
-            nOpen += *p == '{';
-            nClose += *p == '}';
-        }
+        nOpen += CountChar(m_pszRequest + nLen, static_cast<size_t>(n), '{');
+        nClose += CountChar(m_pszRequest + nLen, static_cast<size_t>(n), '}');
         nLen += static_cast<size_t>(n);
         m_pszRequest[nLen] = '\0';
         if (nOpen == nClose && nOpen != 0)

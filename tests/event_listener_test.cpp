@@ -215,15 +215,25 @@ TEST_F(ListenerTest, RequestEndsWhereItsBracesBalance)
 
 // Requests whose braces never balance are read until 5 s pass without data, then
 // dispatched with what came; meanwhile the next device waits, and is served after.
-class IdleRequestTest : public ListenerTest, public ::testing::WithParamInterface<std::string> {};
+struct IdleCase {
+    const char *pszName;
+    std::string strBytes;
+};
+void PrintTo(const IdleCase &c, std::ostream *os)
+{
+    *os << c.pszName;
+}
+
+class IdleRequestTest : public ListenerTest, public ::testing::WithParamInterface<IdleCase> {};
 
 TEST_P(IdleRequestTest, GivenUpAfterFiveSecondsAndTheListenerGoesOn)
 {
+    const std::string &strBytes = GetParam().strBytes;
     InstallHandlers(false, false, true);
     RawClient stalled(ListenerPort());
     ASSERT_TRUE(stalled.Connected());
     const Clock::time_point t0 = Clock::now();
-    stalled.Send(GetParam());
+    stalled.Send(strBytes);
     // A second device posts meanwhile; it is served once the first is given up.
     auto next = std::async(std::launch::async, [] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -233,20 +243,18 @@ TEST_P(IdleRequestTest, GivenUpAfterFiveSecondsAndTheListenerGoesOn)
     const Call call = g_calls.Items()[0];
     EXPECT_GE(call.t - t0, std::chrono::milliseconds(4800));
     EXPECT_LT(call.t - t0, std::chrono::milliseconds(7000));
-    EXPECT_EQ(call.strText, GetParam());
+    EXPECT_EQ(call.strText, strBytes);
     EXPECT_EQ(next.get(), evt::PreparedReply());
     ExpectServing();
 }
 
-INSTANTIATE_TEST_SUITE_P(Framing, IdleRequestTest,
-                         ::testing::Values(std::string(),
-                                           "POST /KEPO/V1.0/System/Event/Notification/Alarm HTTP/1.1\r\nHost: x\r\n\r\n",
-                                           evt::HttpRequest(evt::kAlarmPath, "{\"AlarmSrcName\":\"half { open\"}")),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                             return info.index == 0 ? std::string("NothingSent")
-                                                    : info.index == 1 ? std::string("NoBrace")
-                                                                      : std::string("UnmatchedBraceInString");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Framing, IdleRequestTest,
+    ::testing::Values(IdleCase{"NothingSent", ""},
+                      IdleCase{"NoBrace", "POST /KEPO/V1.0/System/Event/Notification/Alarm HTTP/1.1\r\nHost: x\r\n\r\n"},
+                      IdleCase{"UnmatchedBraceInString",
+                               evt::HttpRequest(evt::kAlarmPath, "{\"AlarmSrcName\":\"half { open\"}")}),
+    [](const ::testing::TestParamInfo<IdleCase> &info) { return std::string(info.param.pszName); });
 
 TEST_F(ListenerTest, OversizedRequestIsCutAtTheLimit)
 {
