@@ -514,6 +514,28 @@ TEST_F(ParkTest, ArgumentsAreCheckedHandleFirstAndNeverReachTheDevice)
     }
 }
 
+// The exports whose lines do not follow the common form.
+TEST_F(ParkTest, LockStartLineNamesTheLockStateAndGateSuccessNamesTheCommand)
+{
+    int nUnknown = 0;
+    void *lpUnknown = &nUnknown;
+    IOOutputLockInfo stLock = {2, 3};
+    auto mark = LogTail::Instance().Mark();
+    EXPECT_EQ(QUELMAR_SetIOOutPutLock(lpUnknown, &stLock), 0);
+    const std::string strLog = LogTail::Instance().Since(mark);
+    const size_t nStart = strLog.find(Format("setIOOutPutLock start lpUserID:%p udwLockStatus:3", lpUnknown));
+    const size_t nNotFound = strLog.find(Format("QUELMAR_SetIOOutPutLock. Not find the device userID : %p", lpUnknown));
+    ASSERT_NE(nStart, std::string::npos);
+    ASSERT_NE(nNotFound, std::string::npos);
+    EXPECT_LT(nStart, nNotFound);   // the start line comes before the lookup
+
+    mark = LogTail::Instance().Mark();
+    ASSERT_EQ(QUELMAR_GateControl(h, 7), 1);
+    EXPECT_EQ(LogTail::Instance().Count(mark, Format("GateControl start lpUserID:%p", h)), 1);
+    EXPECT_EQ(LogTail::Instance().Count(mark, "GateControl success Command:7"), 1);
+    EXPECT_EQ(devsim::park::Document(Dev(), kGateControl), R"({"Command":7})");
+}
+
 // The two-thirds test on the area's true size; a refusal sends nothing and keeps the last
 // error. Sides and their product are taken in 64 bits, so nothing wraps into a small area.
 TEST_F(ParkTest, RecognitionAreaBeyondTwoThirdsIsRefusedWithoutARequest)
@@ -827,7 +849,7 @@ TEST_F(ParkTest, LogoutDropsThatDevicesQueuedLedRequests)
     Lane leaving;
     ASSERT_NE(leaving.lpUserID, nullptr);
     void *lpLeaving = leaving.lpUserID;
-    BusyQueue busy(600);
+    BusyQueue busy(1000);
     LedVoiceBroadcastInfo stVoice = Voice(1, "bye");
     LedListCfgs stContent = Content(1, 5, 3, "Lane");
     ASSERT_EQ(QUELMAR_SetLEDVoiceBroadcast(lpLeaving, &stVoice), 1);
