@@ -347,6 +347,9 @@ TEST_F(EventTest, VehicleWithoutCallbackIsLoggedNotParsed)
     ASSERT_EQ(QUELMAR_SetVehicleInfoCallBack(h, nullptr, nullptr), 1);
     const auto mark = LogTail::Instance().Mark();
     EXPECT_EQ(Post(evt::kStructurePath, evt::VehicleBody("X1", 1, {})).status, 200);
+    // The answer goes out before the handler runs: wait for its line.
+    for (int i = 0; i < 40 && LogTail::Instance().Count(mark, "Parse Vehicle Info data error") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(LogTail::Instance().Count(mark, "Parse Vehicle Info data error"), 1);
     EXPECT_EQ(LogTail::Instance().Count(mark, "Parse Struct Alarm data start"), 0);
 }
@@ -401,6 +404,10 @@ TEST_F(EventTest, RecordsGoToTheirOwnDevice)
                                     evt::VehicleBody("LOST", 1, {}))
                   .status,
               200);
+    // The listener serves one connection at a time: once this is answered, that was handled.
+    EXPECT_EQ(devsim::Device::SendRaw(static_cast<uint16_t>(getAlarmServerPort()),
+                                      evt::HttpRequest(evt::kKeepAlivePath, "{}"), 3000),
+              evt::PreparedReply());
     vehicleInfoReport("192.0.2.7", 0, strFar.c_str());
     ASSERT_TRUE(sinkFar.box.WaitFor(6));
     EXPECT_EQ(sinkLow.box.Size(), 10u);
