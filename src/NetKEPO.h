@@ -166,6 +166,12 @@ public:
 
     int32_t isSubscribed() const { return m_nSubscribed.load(); }
     CKepoManager &manager() { return m_manager; }
+    // The own record as it stands; unlike getLoginInfo it does not refresh it first.
+    KepoLoginInfo ownLoginInfo()
+    {
+        CReadGuard guard(m_rwOwnLogin);
+        return m_stOwnLogin;
+    }
 
 private:
     // event callbacks and their user data

@@ -3,6 +3,8 @@
 #ifndef QUELMAR_SRC_KEPO_MANAGER_H
 #define QUELMAR_SRC_KEPO_MANAGER_H
 
+#include <vector>
+
 #include "src/io_KEPO.h"
 #include "src/kepo_area.h"
 #include "src/media_KEPO.h"
@@ -77,6 +79,12 @@ public:
 
 
     CKepoSystem &system() { return m_system; }
+    // The six areas' record copies in member order, so a test can see that they agree.
+    std::vector<KepoLoginInfo> areaLoginInfos()
+    {
+        return {m_park.getLoginInfo(), m_security.getLoginInfo(), m_network.getLoginInfo(),
+                m_media.getLoginInfo(), m_io.getLoginInfo(), m_system.getLoginInfo()};
+    }
 
 private:
     // Members in this order: built park first, destroyed system first.
