@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
@@ -42,6 +43,13 @@ bool PathExists(const char *pszPath)
 {
     struct stat st;
     return pszPath != nullptr && stat(pszPath, &st) == 0;
+}
+
+int ReplaceFile(const char *pszFrom, const char *pszTo)
+{
+    if (pszFrom == nullptr || pszTo == nullptr)
+        return -1;
+    return rename(pszFrom, pszTo) == 0 ? 0 : -1;
 }
 
 uint32_t ThreadId()
