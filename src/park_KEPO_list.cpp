@@ -97,6 +97,15 @@ void AddText(cJSON *pObj, const char *pszName, const char *pszText, size_t nFiel
     cJSON_AddItemToObject(pObj, pszName, cJSON_CreateString(strText.c_str()));
 }
 
+// cJSON prints a double with 15 digits once it is past 10^15, which would change such a
+// time; the decimal text of the int64 goes out exactly.
+void AddTime(cJSON *pObj, const char *pszName, int64_t llTime)
+{
+    char szNumber[24];
+    snprintf(szNumber, sizeof(szNumber), "%lld", static_cast<long long>(llTime));
+    cJSON_AddRawToObject(pObj, pszName, szNumber);
+}
+
 void AddPlateAttr(cJSON *pObj, const char *pszPlate)
 {
     cJSON *pAttr = cJSON_AddObjectToObject(pObj, "PlateAttr");
@@ -127,8 +136,8 @@ void FillRecordEx(cJSON *pEntry, const VehicleRecordEx &stRecord, bool bWithId, 
     cJSON_AddNumberToObject(pEntry, "Enabled", stRecord.Enabled);
     cJSON_AddNumberToObject(pEntry, "UserDefined", stRecord.UserDefined);
     AddText(pEntry, "Comment", stRecord.Comment, COMMENT_LEN);
-    cJSON_AddNumberToObject(pEntry, "BeginTime", static_cast<double>(stRecord.BeginTime));
-    cJSON_AddNumberToObject(pEntry, "EndTime", static_cast<double>(stRecord.EndTime));
+    AddTime(pEntry, "BeginTime", stRecord.BeginTime);
+    AddTime(pEntry, "EndTime", stRecord.EndTime);
     if (bWithReqSeq)
         cJSON_AddNumberToObject(pEntry, "ReqSeq", stRecord.ReqSeq);
     AddPlateAttr(pEntry, stRecord.Plate);
@@ -291,50 +300,51 @@ void ReadPageEntryEx(const cJSON *pEntry, VehicleRecordEx &stRecord)
     GetJsonInt64(pEntry, "EndTime", stRecord.EndTime);
 }
 
+// One file transfer: the record copy it works on, its method tag, URI and URL, the nonce
+// and qop it answers with (the cache's, then the challenge's) and its failure text.
+struct FileCall {
+    KepoLoginInfo stLogin;
+    const char *pszTag;
+    std::string strUri;
+    std::string strUrl;
+    const char *pszFailText;   // "%d" code, "%s" url
+    std::string strNonce;
+    std::string strQop;
+};
+
 // The exchange of the REST call template for a file transfer. The file functions take a
 // path instead of a body and return no envelope, so restCall and CKepoArea::exchange do not
 // fit; this repeats the exchange step with transfer(header, out) in place of the text
 // function: the pre-emptive header first, then on a challenge a Digest (else Basic) header,
 // the challenge's nonce and qop into the device's cache, and exactly one resend.
-struct FileCall {
-    KepoLoginInfo stLogin;   // the record copy the call works on
-    const char *pszTag;
-    std::string strUri;
-    std::string strUrl;
-    const char *pszFailText;   // "%d" code, "%s" url
-};
-
 template <class Transfer>
-int32_t FileExchange(const FileCall &call, std::string strNonce, std::string strQop, CRWLock *pCacheLock,
-                     char *pszCacheNonce, char *pszCacheQop, Transfer &&transfer)
+int32_t FileExchange(FileCall &call, CRWLock *pCacheLock, char *pszCacheNonce, char *pszCacheQop,
+                     Transfer &&transfer)
 {
-    const KepoLoginInfo &stLogin = call.stLogin;
-    const char *pszTag = call.pszTag;
-    const std::string &strUri = call.strUri;
-    const std::string &strUrl = call.strUrl;
-    const char *pszFailText = call.pszFailText;
-    std::string strHeader = buildDigestAuthHeader(pszTag, stLogin, strNonce, strQop, strUri);
+    std::string strHeader = buildDigestAuthHeader(call.pszTag, call.stLogin, call.strNonce, call.strQop, call.strUri);
     std::string strOut;
     int32_t nRet = transfer(strHeader, strOut);
     if (nRet != 0) {
-        WRITE_LOG(4, pszFailText, nRet, strUrl.c_str());
+        WRITE_LOG(4, call.pszFailText, nRet, call.strUrl.c_str());
         return nRet;
     }
     if (!hasAuthChallenge(strOut))
         return 0;
     if (strOut.find("Digest") != std::string::npos) {
-        strHeader = buildDigestAuthFromChallenge(stLogin, pszTag, strOut, strUri, strNonce, strQop);
+        strHeader = buildDigestAuthFromChallenge(call.stLogin, call.pszTag, strOut, call.strUri, call.strNonce,
+                                                 call.strQop);
     } else if (strOut.find("Basic") != std::string::npos) {
-        strHeader = buildBasicAuthHeader(stLogin.strUserName, stLogin.strPassword);
+        strHeader = buildBasicAuthHeader(call.stLogin.strUserName, call.stLogin.strPassword);
     } else {
-        WRITE_LOG(4, "Http Authentication mode not supported, retcode: %d, url : %s", ERR_AUTH, strUrl.c_str());
+        WRITE_LOG(4, "Http Authentication mode not supported, retcode: %d, url : %s", ERR_AUTH,
+                  call.strUrl.c_str());
         return ERR_AUTH;
     }
-    storeAuthCache(pCacheLock, pszCacheNonce, pszCacheQop, strNonce, strQop);
+    storeAuthCache(pCacheLock, pszCacheNonce, pszCacheQop, call.strNonce, call.strQop);
     strOut.clear();
     nRet = transfer(strHeader, strOut);
     if (nRet != 0)
-        WRITE_LOG(4, pszFailText, nRet, strUrl.c_str());
+        WRITE_LOG(4, call.pszFailText, nRet, call.strUrl.c_str());
     return nRet;
 }
 
@@ -376,8 +386,8 @@ int32_t CKepoPark::addBlockAllowListBasic(uint32_t dwListType, const VehicleReco
         return ERR_PARAM;
     const std::string strBody = PrintBody(ListBody(pstRecords->Num, [&](cJSON *pEntry, uint32_t i) {
         const VehicleRecord &stRecord = pstRecords->pstVehicleRecord[i];
-        cJSON_AddNumberToObject(pEntry, "BeginTime", static_cast<double>(stRecord.BeginTime));
-        cJSON_AddNumberToObject(pEntry, "EndTime", static_cast<double>(stRecord.EndTime));
+        AddTime(pEntry, "BeginTime", stRecord.BeginTime);
+        AddTime(pEntry, "EndTime", stRecord.EndTime);
         AddPlateAttr(pEntry, stRecord.Plate);
     }));
     KepoReply reply;
@@ -472,8 +482,8 @@ int32_t CKepoPark::modifyBlockAllowListBasic(uint32_t dwListType, const VehicleR
         return ERR_PARAM;
     const std::string strBody = PrintBody(ListBody(1, [&](cJSON *pEntry, uint32_t) {
         cJSON_AddNumberToObject(pEntry, "ID", pstRecord->ID);
-        cJSON_AddNumberToObject(pEntry, "BeginTime", static_cast<double>(pstRecord->BeginTime));
-        cJSON_AddNumberToObject(pEntry, "EndTime", static_cast<double>(pstRecord->EndTime));
+        AddTime(pEntry, "BeginTime", pstRecord->BeginTime);
+        AddTime(pEntry, "EndTime", pstRecord->EndTime);
         AddPlateAttr(pEntry, pstRecord->Plate);
     }));
     KepoReply reply;
@@ -785,18 +795,16 @@ int32_t CKepoPark::exportBlockAllowListFile(const void *pcUserID, const char *pc
     if (nRet != 0)
         return nRet;
     FileCall call = {getLoginInfo(), "GET:", pPaths->pszDownload, std::string(),
-                     "Http get list file fail, retcode: %d, url : %s"};
+                     "Http get list file fail, retcode: %d, url : %s", std::string(), std::string()};
     call.strUrl = formatUrl(call.stLogin, call.strUri);
-    std::string strNonce;
-    std::string strQop;
-    copyAuthCache(strNonce, strQop);
+    copyAuthCache(call.strNonce, call.strQop);
     CreateDirectoryRecursive(pcFile);   // a failure shows in its own log line and in the download's
     // The answer goes into a file beside the target, which replaces the target only when
     // it came with status 200: a refused or broken download leaves the host's file alone.
     // httpGetFileByHeader removes its file for any other status, so the file's presence
     // after a completed transfer tells the status.
     const std::string strTemp = TempBeside(pcFile);
-    nRet = FileExchange(call, strNonce, strQop, m_pAuthLock, m_pszNonce, m_pszQop,
+    nRet = FileExchange(call, m_pAuthLock, m_pszNonce, m_pszQop,
                         [&](const std::string &strHeader, std::string &strOut) {
                             return httpGetFileByHeader(call.strUrl, strHeader, strTemp.c_str(), strOut);
                         });
@@ -835,13 +843,11 @@ int32_t CKepoPark::importBlockAllowListFile(const void *pcUserID, const char *pc
     }
     fclose(pFile);
     FileCall call = {getLoginInfo(), "POST:", pPaths->pszUpload, std::string(),
-                     "Http post list file fail, retcode: %d, url : %s"};
+                     "Http post list file fail, retcode: %d, url : %s", std::string(), std::string()};
     call.strUrl = formatUrl(call.stLogin, call.strUri);
-    std::string strNonce;
-    std::string strQop;
-    copyAuthCache(strNonce, strQop);
+    copyAuthCache(call.strNonce, call.strQop);
     // The device's answer is not read beyond a challenge: a completed transfer is success.
-    return FileExchange(call, strNonce, strQop, m_pAuthLock, m_pszNonce, m_pszQop,
+    return FileExchange(call, m_pAuthLock, m_pszNonce, m_pszQop,
                         [&](const std::string &strHeader, std::string &strOut) {
                             return httpPostFileByForm(call.strUrl, strHeader, pcFilePath, strOut);
                         });
