@@ -481,6 +481,7 @@ Device::Device(const std::string &strUser, const std::string &strPassword, const
     RegisterSecurityRoutes(*this);
     RegisterEventRoutes(*this);
     RegisterSystemRoutes(*this);
+    RegisterParkRoutes(*this);
     RegisterListRoutes(*this);
 }
 
