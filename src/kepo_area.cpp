@@ -257,7 +257,7 @@ const char *CKepoArea::methodTag(KepoMethod enMethod)
     return "PUT:";
 }
 
-std::string CKepoArea::formatUrl(const KepoLoginInfo &stLogin, const std::string &strUri) const
+std::string CKepoArea::formatUrl(const KepoLoginInfo &stLogin, const std::string &strUri)
 {
     char szUrl[1024];
     snprintf(szUrl, sizeof(szUrl), "HTTP://%s:%hu%s", stLogin.strDevIp.c_str(),
