@@ -95,6 +95,84 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetWriteLogFlag(int32_t bWriteLog);
 /* ---- Parking: gate, trigger, capture test, recognition area, plate identification,
  *      white-list rule, LED display and voice, IO outputs and inputs ---- */
 
+/* The plate capture test; the device interprets every value. */
+typedef struct {
+    int32_t Enable;
+    int32_t VehicleColor;
+    int32_t lVehicleType;
+    char szPlate[32];            /* NUL-terminated */
+} PlateCaptureParam;
+
+/* One corner of a recognition area, in picture units (the picture is 100000000 square units). */
+typedef struct {
+    int32_t X;
+    int32_t Y;
+} AreaPoint;
+
+/* The recognition area: top-left, top-right, bottom-right, bottom-left. */
+typedef struct {
+    AreaPoint Point[4];
+} AreaInfo;
+
+/* How plates are matched against the allow list. */
+typedef struct {
+    uint32_t Enabled;
+    uint32_t MatchMode;
+    uint32_t ChineseIgnored;
+    uint32_t LetterFuzzyMatchLevel;
+} InfoMatchRule;
+
+/* One text spoken by the LED's loudspeaker. */
+typedef struct {
+    uint32_t voiceLevel;
+    char ContentText[128];       /* NUL-terminated, at most 127 characters */
+} LedVoiceBroadcastInfo;
+
+/* One scene of the LED display. */
+typedef struct {
+    uint32_t runType;
+    uint32_t isBroadcast;
+    uint32_t colorType;
+    char customContext[512];     /* NUL-terminated, at most 511 characters */
+} LedSceneInfo;
+
+/* What the LED display shows: always four scenes. */
+typedef struct {
+    uint32_t msgType;
+    uint32_t showTime;
+    uint32_t voiceLevel;
+    LedSceneInfo scenes[4];
+} LedListCfgs;
+
+/* A relay output's basic settings. */
+typedef struct {
+    uint32_t ID;
+    char Name[64];               /* NUL-terminated, at most 63 characters */
+    uint32_t RunMode;
+    int32_t Duration;
+    uint32_t RelayMode;
+} IOOutputInfo;
+
+/* An alarm input's basic settings. */
+typedef struct {
+    uint32_t ID;
+    char Name[64];               /* NUL-terminated, at most 63 characters */
+    uint32_t RunMode;
+    int32_t Enabled;             /* a flag, 0 or 1 */
+} IOInputInfo;
+
+/* A relay output's automatic duration. */
+typedef struct {
+    uint32_t ID;
+    uint32_t Duration;
+} IOOutputAutoInfo;
+
+/* A relay output's lock. */
+typedef struct {
+    uint32_t ID;
+    uint32_t LockStatus;
+} IOOutputLockInfo;
+
 
 /* ---- Parking: allow and block vehicle lists ---- */
 
@@ -111,6 +189,41 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetExceptionCallBack(ExceptionCallBack_
 
 
 /* Parking: gate, trigger, capture test, recognition, white list, LED, IO. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Trigger(void *lpUserID);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GateControl(void *lpUserID, uint32_t dwCommand);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_PlateCaptureTest(void *lpUserID, PlateCaptureParam *pstPlateCaptureParam);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetRecogArea(void *lpUserID, AreaInfo *pstAreaInfo);
+/* Refuses (0, last error unchanged) an area larger than two thirds of the picture. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetRecogArea(void *lpUserID, AreaInfo *pstAreaInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetInfoWhiteList(void *lpUserID, InfoMatchRule *pstInfoMatchRule);
+/* These two return once a copy of the record is queued; a library thread sends it and
+ * only logs the device's answer. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetLEDVoiceBroadcast(void *lpUserID,
+                                                             LedVoiceBroadcastInfo *pstLedVoiceBroadcastInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetLEDContentInfo(void *lpUserID, LedListCfgs *pstLedListCfgs);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetLEDAudioLevel(void *lpUserID, uint32_t *pdwAudioLevel);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetLEDAudioLevel(void *lpUserID, uint32_t dwAudioLevel);
+/* IO: a channel is the switch's ID on the device. The *Info setters, the lock and the
+ * automatic duration take it from the record's ID. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetIOOutPutCfg(void *lpUserID, uint32_t dwChannelID,
+                                                       IOOutputInfo *pstIOOutputInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetIOOutPutCfgInfo(void *lpUserID, uint32_t dwChannelID,
+                                                           IOOutputInfo *pstIOOutputInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetIOOutPutCfg(void *lpUserID, uint32_t dwChannelID,
+                                                       IOOutputInfo *pstIOOutputInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetIOOutPutCfgInfo(void *lpUserID, IOOutputInfo *pstIOOutputInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetIOInPutCfg(void *lpUserID, uint32_t dwChannelID,
+                                                      IOInputInfo *pstIOInputInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetIOInPutCfgInfo(void *lpUserID, uint32_t dwChannelID,
+                                                          IOInputInfo *pstIOInputInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetIOInPutCfg(void *lpUserID, uint32_t dwChannelID,
+                                                      IOInputInfo *pstIOInputInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetIOInPutCfgInfo(void *lpUserID, IOInputInfo *pstIOInputInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetIOOutPutAuto(void *lpUserID, IOOutputAutoInfo *pstIOOutputAutoInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetIOOutPutLock(void *lpUserID, IOOutputLockInfo *pstIOOutputLockInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetIOOutPutLock(void *lpUserID, uint32_t dwChannelID,
+                                                        IOOutputLockInfo *pstIOOutputLockInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetIOInPutValue(void *lpUserID, uint32_t dwChannelID, uint32_t *pdwValue);
 
 
 /* Parking: allow and block vehicle lists and their files. */

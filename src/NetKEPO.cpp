@@ -262,10 +262,127 @@ void ParkApiCallBackEx_PF(void *lpUserID, const ParkApiParam &stParam)
         return;
     }
     int32_t nRet = 0;
-    (void)stParam;   // the LED requests it carries join with the parking operations
+    // The size guard keeps a request of another shape from being read as an LED record.
+    if (stParam.udwApiType == 1 && stParam.pData != nullptr && stParam.dwSize == sizeof(LedListCfgs))
+        nRet = pDevice->setLEDContentInfo(static_cast<const LedListCfgs *>(stParam.pData));
+    else if (stParam.udwApiType == 2 && stParam.pData != nullptr && stParam.dwSize == sizeof(LedVoiceBroadcastInfo))
+        nRet = pDevice->setLEDVoiceBroadcast(static_cast<const LedVoiceBroadcastInfo *>(stParam.pData));
     pDevice->Release();
     if (nRet != 0)
         WRITE_LOG(4, "ParkApiCallBackEx_PF failed, udwApiType: %d, retcode: %d", stParam.udwApiType, nRet);
+}
+
+// Parking: gate, capture trigger and test, recognition area and plate identification,
+// white-list rule, LED display and voice, IO switches; each forwards to the manager.
+
+int32_t CNetKEPO::setOpenSDKProgram(int32_t nMode)
+{
+    return m_manager.setOpenSDKProgram(nMode);
+}
+
+int32_t CNetKEPO::trigger()
+{
+    return m_manager.trigger();
+}
+
+int32_t CNetKEPO::plateCaptureTest(const PlateCaptureParam *pstParam)
+{
+    return m_manager.plateCaptureTest(pstParam);
+}
+
+int32_t CNetKEPO::gateControl(uint32_t dwCommand)
+{
+    return m_manager.gateControl(dwCommand);
+}
+
+int32_t CNetKEPO::setInfoWhiteList(const InfoMatchRule *pstRule)
+{
+    return m_manager.setInfoWhiteList(pstRule);
+}
+
+int32_t CNetKEPO::getRecogArea(DetectAreaList &stList)
+{
+    return m_manager.getRecogArea(stList);
+}
+
+int32_t CNetKEPO::setRecogArea(const AreaInfo *pstAreaInfo)
+{
+    return m_manager.setRecogArea(pstAreaInfo);
+}
+
+int32_t CNetKEPO::getPlateIdentify(PlateIdentifyInfo &stInfo)
+{
+    return m_manager.getPlateIdentify(stInfo);
+}
+
+int32_t CNetKEPO::setPlateIdentify(const PlateIdentifyInfo &stInfo)
+{
+    return m_manager.setPlateIdentify(stInfo);
+}
+
+int32_t CNetKEPO::setLEDVoiceBroadcast(const LedVoiceBroadcastInfo *pstInfo)
+{
+    return m_manager.setLEDVoiceBroadcast(pstInfo);
+}
+
+int32_t CNetKEPO::setLEDContentInfo(const LedListCfgs *pstCfgs)
+{
+    return m_manager.setLEDContentInfo(pstCfgs);
+}
+
+int32_t CNetKEPO::getLEDAudioLevel(uint32_t *pdwLevel)
+{
+    return m_manager.getLEDAudioLevel(pdwLevel);
+}
+
+int32_t CNetKEPO::setLEDAudioLevel(uint32_t dwLevel)
+{
+    return m_manager.setLEDAudioLevel(dwLevel);
+}
+
+int32_t CNetKEPO::gateOpen()
+{
+    return m_manager.gateOpen();
+}
+
+int32_t CNetKEPO::getIOOutPutCfg(int32_t nChannel, IOOutputInfo *pstInfo)
+{
+    return m_manager.getIOOutPutCfg(nChannel, pstInfo);
+}
+
+int32_t CNetKEPO::setIOOutPutCfg(int32_t nChannel, const IOOutputInfo *pstInfo)
+{
+    return m_manager.setIOOutPutCfg(nChannel, pstInfo);
+}
+
+int32_t CNetKEPO::getIOInPutCfg(int32_t nChannel, IOInputInfo *pstInfo)
+{
+    return m_manager.getIOInPutCfg(nChannel, pstInfo);
+}
+
+int32_t CNetKEPO::setIOInPutCfg(int32_t nChannel, const IOInputInfo *pstInfo)
+{
+    return m_manager.setIOInPutCfg(nChannel, pstInfo);
+}
+
+int32_t CNetKEPO::setIOOutPutAuto(const IOOutputAutoInfo *pstInfo)
+{
+    return m_manager.setIOOutPutAuto(pstInfo);
+}
+
+int32_t CNetKEPO::setIOOutPutLock(const IOOutputLockInfo *pstInfo)
+{
+    return m_manager.setIOOutPutLock(pstInfo);
+}
+
+int32_t CNetKEPO::getIOOutPutLock(int32_t nChannel, IOOutputLockInfo *pstInfo)
+{
+    return m_manager.getIOOutPutLock(nChannel, pstInfo);
+}
+
+int32_t CNetKEPO::getIOInPutValue(int32_t nChannel, uint32_t *pdwValue)
+{
+    return m_manager.getIOInPutValue(nChannel, pdwValue);
 }
 
 } // namespace ns_Marobi

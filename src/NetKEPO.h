@@ -50,15 +50,36 @@ public:
 
     virtual int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) = 0;
     // parking: gate, trigger, capture test
+    virtual int32_t setOpenSDKProgram(int32_t nMode) = 0;
+    virtual int32_t trigger() = 0;
+    virtual int32_t plateCaptureTest(const PlateCaptureParam *pstParam) = 0;
+    virtual int32_t gateControl(uint32_t dwCommand) = 0;
+    virtual int32_t setInfoWhiteList(const InfoMatchRule *pstRule) = 0;
 
     // parking: vehicle lists
 
     // parking: recognition area, plate identification
+    virtual int32_t getRecogArea(DetectAreaList &stList) = 0;
+    virtual int32_t setRecogArea(const AreaInfo *pstAreaInfo) = 0;
+    virtual int32_t getPlateIdentify(PlateIdentifyInfo &stInfo) = 0;
+    virtual int32_t setPlateIdentify(const PlateIdentifyInfo &stInfo) = 0;
 
     // parking: LED
-
+    virtual int32_t setLEDVoiceBroadcast(const LedVoiceBroadcastInfo *pstInfo) = 0;
     virtual int32_t postParkApi(void *lpUserID, const ParkApiParam &stParam) = 0;
+    virtual int32_t setLEDContentInfo(const LedListCfgs *pstCfgs) = 0;
+    virtual int32_t getLEDAudioLevel(uint32_t *pdwLevel) = 0;
+    virtual int32_t setLEDAudioLevel(uint32_t dwLevel) = 0;
+    virtual int32_t gateOpen() = 0;
     // parking: IO
+    virtual int32_t getIOOutPutCfg(int32_t nChannel, IOOutputInfo *pstInfo) = 0;
+    virtual int32_t setIOOutPutCfg(int32_t nChannel, const IOOutputInfo *pstInfo) = 0;
+    virtual int32_t getIOInPutCfg(int32_t nChannel, IOInputInfo *pstInfo) = 0;
+    virtual int32_t setIOInPutCfg(int32_t nChannel, const IOInputInfo *pstInfo) = 0;
+    virtual int32_t setIOOutPutAuto(const IOOutputAutoInfo *pstInfo) = 0;
+    virtual int32_t setIOOutPutLock(const IOOutputLockInfo *pstInfo) = 0;
+    virtual int32_t getIOOutPutLock(int32_t nChannel, IOOutputLockInfo *pstInfo) = 0;
+    virtual int32_t getIOInPutValue(int32_t nChannel, uint32_t *pdwValue) = 0;
 
     virtual int32_t getKeepAliveFailCount() = 0;
     virtual void setKeepAliveFailCount(int32_t nCount) = 0;
@@ -103,15 +124,36 @@ public:
 
     int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) override;
     // parking: gate, trigger, capture test
+    int32_t setOpenSDKProgram(int32_t nMode) override;
+    int32_t trigger() override;
+    int32_t plateCaptureTest(const PlateCaptureParam *pstParam) override;
+    int32_t gateControl(uint32_t dwCommand) override;
+    int32_t setInfoWhiteList(const InfoMatchRule *pstRule) override;
 
     // parking: vehicle lists
 
     // parking: recognition area, plate identification
+    int32_t getRecogArea(DetectAreaList &stList) override;
+    int32_t setRecogArea(const AreaInfo *pstAreaInfo) override;
+    int32_t getPlateIdentify(PlateIdentifyInfo &stInfo) override;
+    int32_t setPlateIdentify(const PlateIdentifyInfo &stInfo) override;
 
     // parking: LED
-
+    int32_t setLEDVoiceBroadcast(const LedVoiceBroadcastInfo *pstInfo) override;
     int32_t postParkApi(void *lpUserID, const ParkApiParam &stParam) override;
+    int32_t setLEDContentInfo(const LedListCfgs *pstCfgs) override;
+    int32_t getLEDAudioLevel(uint32_t *pdwLevel) override;
+    int32_t setLEDAudioLevel(uint32_t dwLevel) override;
+    int32_t gateOpen() override;
     // parking: IO
+    int32_t getIOOutPutCfg(int32_t nChannel, IOOutputInfo *pstInfo) override;
+    int32_t setIOOutPutCfg(int32_t nChannel, const IOOutputInfo *pstInfo) override;
+    int32_t getIOInPutCfg(int32_t nChannel, IOInputInfo *pstInfo) override;
+    int32_t setIOInPutCfg(int32_t nChannel, const IOInputInfo *pstInfo) override;
+    int32_t setIOOutPutAuto(const IOOutputAutoInfo *pstInfo) override;
+    int32_t setIOOutPutLock(const IOOutputLockInfo *pstInfo) override;
+    int32_t getIOOutPutLock(int32_t nChannel, IOOutputLockInfo *pstInfo) override;
+    int32_t getIOInPutValue(int32_t nChannel, uint32_t *pdwValue) override;
 
     int32_t getKeepAliveFailCount() override { return m_nKeepAliveFail; }
     void setKeepAliveFailCount(int32_t nCount) override { m_nKeepAliveFail = nCount; }

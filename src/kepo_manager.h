@@ -49,6 +49,31 @@ public:
     CKepoNetwork &network() { return m_network; }
 
     // parking: gate, trigger, capture test, recognition, white list, LED, IO
+    int32_t setOpenSDKProgram(int32_t nMode) { return m_park.setOPenSDKProgram(nMode); }
+    int32_t trigger() { return m_park.triggerManualAlarm(); }
+    int32_t plateCaptureTest(const PlateCaptureParam *pstParam) { return m_park.setPlateCapture(pstParam); }
+    int32_t gateControl(uint32_t dwCommand) { return m_park.setGateContrl(dwCommand); }
+    int32_t gateOpen() { return m_park.GateOpen(); }
+    int32_t setInfoWhiteList(const InfoMatchRule *pstRule) { return m_park.setInfoWhiteList(pstRule); }
+    int32_t getRecogArea(DetectAreaList &stList) { return m_park.GetRecogArea(stList); }
+    int32_t setRecogArea(const AreaInfo *pstAreaInfo) { return m_park.SetRecogArea(pstAreaInfo); }
+    int32_t getPlateIdentify(PlateIdentifyInfo &stInfo) { return m_park.GetPlateIdentify(stInfo); }
+    int32_t setPlateIdentify(const PlateIdentifyInfo &stInfo) { return m_park.SetPlateIdentify(stInfo); }
+    int32_t setLEDContentInfo(const LedListCfgs *pstCfgs) { return m_park.setLEDContentInfo(pstCfgs); }
+    int32_t setLEDVoiceBroadcast(const LedVoiceBroadcastInfo *pstInfo) { return m_park.setLEDVoiceBroadcast(pstInfo); }
+    int32_t getLEDAudioLevel(uint32_t *pdwLevel) { return m_park.GetLEDAudioLevel(pdwLevel); }
+    int32_t setLEDAudioLevel(uint32_t dwLevel) { return m_park.SetLEDAudioLevel(dwLevel); }
+    int32_t getIOOutPutCfg(int32_t nChannel, IOOutputInfo *pstInfo) { return m_park.getIOOutPutStatus(nChannel, pstInfo); }
+    int32_t setIOOutPutCfg(int32_t nChannel, const IOOutputInfo *pstInfo)
+    {
+        return m_park.setIOOutPutStatus(nChannel, pstInfo);
+    }
+    int32_t getIOInPutCfg(int32_t nChannel, IOInputInfo *pstInfo) { return m_park.getIOInPutStatus(nChannel, pstInfo); }
+    int32_t setIOInPutCfg(int32_t nChannel, const IOInputInfo *pstInfo) { return m_park.setIOInPutStatus(nChannel, pstInfo); }
+    int32_t setIOOutPutAuto(const IOOutputAutoInfo *pstInfo) { return m_park.setIOOutPutAuto(pstInfo); }
+    int32_t setIOOutPutLock(const IOOutputLockInfo *pstInfo) { return m_park.setIOOutPutLock(pstInfo); }
+    int32_t getIOOutPutLock(int32_t nChannel, IOOutputLockInfo *pstInfo) { return m_park.getIOOutPutLock(nChannel, pstInfo); }
+    int32_t getIOInPutValue(int32_t nChannel, uint32_t *pdwValue) { return m_park.getIOInPutValue(nChannel, pdwValue); }
 
     // parking: vehicle lists
 

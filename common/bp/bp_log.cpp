@@ -2,10 +2,9 @@
 // written and flushed at once under the one log lock, the last lock in the lock order.
 #include "common/bp/bp_log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
-#include <memory>
-#include <unistd.h>
 
 #include "base/lock.h"
 #include "platform/os.h"
@@ -14,9 +13,11 @@ namespace ns_Marobi {
 
 namespace {
 
+const char kFallbackName[] = "common.log";
+
 // Settings that live from the loading of the library to its unloading.
 struct LogState {
-    volatile uint8_t bWriteLog = 1;
+    std::atomic<uint8_t> bWriteLog{1};   // read without the lock on every call
     int32_t nMaxSize = LOG_DEFAULT_FILE_SIZE;
     int32_t nMaxNum = LOG_DEFAULT_FILE_NUM;
     std::string strFolder;
@@ -24,7 +25,6 @@ struct LogState {
     CCriticalSection csLog;
     FileRotator *pRotator = nullptr;
     LogState() { csLog.Init(); }
-    ~LogState() { delete pRotator; pRotator = nullptr; }
 };
 
 LogState &State()
@@ -33,21 +33,23 @@ LogState &State()
     return *s_pState;
 }
 
+const char *FileName(const LogState &st)
+{
+    return st.strFileName.empty() ? kFallbackName : st.strFileName.c_str();
+}
+
+// Caller holds the log lock.
 int32_t OpenLogLocked(LogState &st)
 {
     if (st.pRotator != nullptr)
         return 0;
     std::string strPath;
-    const std::string strName = st.strFileName.empty() ? std::string("common.log") : st.strFileName;
     if (st.strFolder.empty()) {
-        std::string strDir = GetModuleDir();
-        std::string strLogDir = strDir + "/log/";
-        if (CreateDir(strLogDir.c_str()) == 0)
-            strPath = strLogDir + strName;
-        else
-            strPath = strDir + strName;
+        const std::string strDir = GetModuleDir();
+        const std::string strLogDir = strDir + "/log/";
+        strPath = (CreateDir(strLogDir.c_str()) == 0 ? strLogDir : strDir) + FileName(st);
     } else {
-        strPath = st.strFolder + "/" + strName;
+        strPath = st.strFolder + "/" + FileName(st);
     }
     FileRotator *pRotator = new FileRotator(st.nMaxSize, strPath, st.nMaxNum);
     if (!pRotator->Open()) {
@@ -58,6 +60,66 @@ int32_t OpenLogLocked(LogState &st)
     return 0;
 }
 
+// Appends to a fixed buffer the way snprintf would fill it: what does not fit is cut, and
+// a cut line gets its last character replaced by the newline so that it still ends.
+class LineBuilder {
+public:
+    LineBuilder(char *pBuf, size_t nSize) : m_pBegin(pBuf), m_p(pBuf), m_pEnd(pBuf + nSize - 1) {}
+
+    void Char(char c)
+    {
+        if (m_p < m_pEnd)
+            *m_p++ = c;
+        else
+            m_bCut = true;
+    }
+    void Text(const char *psz)
+    {
+        const size_t nLen = strlen(psz);
+        const size_t nRoom = static_cast<size_t>(m_pEnd - m_p);
+        const size_t n = nLen < nRoom ? nLen : nRoom;
+        memcpy(m_p, psz, n);
+        m_p += n;
+        m_bCut |= n < nLen;
+    }
+    // printf's %d, %<w>d and %0<w>d.
+    void Int(int32_t nValue, int nWidth, char cPad)
+    {
+        char szDigits[12];
+        char *pDigit = szDigits + sizeof(szDigits);
+        uint32_t dwMag = nValue < 0 ? 0u - static_cast<uint32_t>(nValue) : static_cast<uint32_t>(nValue);
+        do {
+            *--pDigit = static_cast<char>('0' + dwMag % 10);
+            dwMag /= 10;
+        } while (dwMag != 0);
+        const int nLen = static_cast<int>(szDigits + sizeof(szDigits) - pDigit) + (nValue < 0 ? 1 : 0);
+        if (cPad == ' ')
+            for (int i = nLen; i < nWidth; ++i)
+                Char(' ');
+        if (nValue < 0)
+            Char('-');
+        if (cPad == '0')
+            for (int i = nLen; i < nWidth; ++i)
+                Char('0');
+        for (; pDigit < szDigits + sizeof(szDigits); ++pDigit)
+            Char(*pDigit);
+    }
+    // Terminates the text and returns its length.
+    size_t Finish()
+    {
+        if (m_bCut && m_p > m_pBegin)
+            m_p[-1] = '\n';
+        *m_p = '\0';
+        return static_cast<size_t>(m_p - m_pBegin);
+    }
+
+private:
+    char *m_pBegin;
+    char *m_p;
+    char *m_pEnd;   // the terminator's place
+    bool m_bCut = false;
+};
+
 } // namespace
 
 FileRotator::FileRotator(int32_t nMaxSize, const std::string &strPath, int32_t nMaxNum)
@@ -65,15 +127,14 @@ FileRotator::FileRotator(int32_t nMaxSize, const std::string &strPath, int32_t n
       m_nMaxNum(nMaxNum)
 {
     m_szLine[0] = '\0';
-    size_t pos = strPath.find_last_of("\\/");
+    const size_t pos = strPath.find_last_of("\\/");
     m_strFolder = pos == std::string::npos ? std::string() : strPath.substr(0, pos);
     SplitPath();
+    // As many digits as the largest index of the count needs: 10 -> 0..9, 100 -> 00..99.
     int nDigits = 0;
     for (long long llPow = 1; llPow < nMaxNum; llPow *= 10)
         ++nDigits;
-    if (nDigits == 0)
-        nDigits = 1;   // "%0d" would still write one digit; keep the format well-formed
-    snprintf(m_szNameFormat, sizeof(m_szNameFormat), "%%0%dd", nDigits);
+    snprintf(m_szNameFormat, sizeof(m_szNameFormat), "%%s%%0%dd%%s", nDigits > 0 ? nDigits : 1);
 }
 
 FileRotator::~FileRotator()
@@ -83,15 +144,9 @@ FileRotator::~FileRotator()
 
 void FileRotator::SplitPath()
 {
-    size_t dot = m_strPath.rfind('.');
-    size_t sep = m_strPath.find_last_of("\\/");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) {
-        m_strBase = m_strPath;
-        m_strExt.clear();
-    } else {
-        m_strBase = m_strPath.substr(0, dot);
-        m_strExt = m_strPath.substr(dot);
-    }
+    const size_t dot = m_strPath.rfind('.');
+    m_strBase = m_strPath.substr(0, dot);
+    m_strExt = dot == std::string::npos ? std::string() : m_strPath.substr(dot);
 }
 
 bool FileRotator::Open()
@@ -99,7 +154,7 @@ bool FileRotator::Open()
     if (m_pFile == nullptr) {
         m_pFile = fopen(m_strPath.c_str(), "a+");
         if (m_pFile != nullptr)
-            fseek(m_pFile, 0, SEEK_END);   // the size check reads the write position
+            fseek(m_pFile, 0, SEEK_END);   // "a+" starts at 0; the size check reads the position
     }
     return m_pFile != nullptr;
 }
@@ -131,30 +186,28 @@ void FileRotator::SetMaxFileNum(int32_t nMaxNum)
 
 std::string FileRotator::RotatedName(int32_t nIndex) const
 {
-    char szIndex[32];
-    snprintf(szIndex, sizeof(szIndex), m_szNameFormat, nIndex);
-    return m_strBase + szIndex + m_strExt;
+    char szName[4096];
+    snprintf(szName, sizeof(szName), m_szNameFormat, m_strBase.c_str(), nIndex, m_strExt.c_str());
+    return szName;
 }
 
+// The live file is closed at its path. Free names are used first; once all are taken the
+// ring index picks the one to replace. A failed rename is not reported: the live file
+// then simply stays where it is and is reopened for appending.
 void FileRotator::Rotate()
 {
     for (int32_t i = m_nNextFree; i < m_nMaxNum; ++i) {
-        std::string strName = RotatedName(i);
+        const std::string strName = RotatedName(i);
         if (!plat::PathExists(strName.c_str())) {
-            if (rename(m_strPath.c_str(), strName.c_str()) == 0)
-                m_nNextFree = i + 1;
+            (void)rename(m_strPath.c_str(), strName.c_str());
+            m_nNextFree = i + 1;
             return;
         }
     }
-    if (m_nMaxNum <= 0)
-        return;   // no rotated names at all: the live file is kept and keeps growing
-    if (m_nRing >= m_nMaxNum)
-        m_nRing = 0;
-    std::string strName = RotatedName(m_nRing);
-    // rename() replaces the target atomically, so the old rotated file goes only when the
-    // live file has really taken its place; on failure the live file stays where it is.
-    if (rename(m_strPath.c_str(), strName.c_str()) == 0)
-        m_nRing = m_nRing + 1 < m_nMaxNum ? m_nRing + 1 : 0;
+    // rename() replaces the old rotated file in one step, so it goes only once the live
+    // file has really taken its place.
+    (void)rename(m_strPath.c_str(), RotatedName(m_nRing).c_str());
+    m_nRing = m_nRing + 1 < m_nMaxNum ? m_nRing + 1 : 0;
 }
 
 void FileRotator::CheckRotate()
@@ -162,16 +215,15 @@ void FileRotator::CheckRotate()
     if (m_pFile == nullptr)
         return;
     if (!plat::PathExists(m_strPath.c_str())) {
+        // Deleted under us: start a new file, recreating its folder when that went too.
         Close();
-        if (CreateDir(m_strFolder.c_str()) != 0 && !m_strFolder.empty())
+        if (CreateDir(m_strFolder.c_str()) != 0)
             return;
         m_pFile = fopen(m_strPath.c_str(), "w+");
         if (m_pFile == nullptr)
             return;
     }
-
-    long lPos = ftell(m_pFile);
-    if (lPos > static_cast<long>(m_nMaxSize)) {
+    if (ftell(m_pFile) > static_cast<long>(m_nMaxSize)) {
         Close();
         Rotate();
         // "a+" rather than "w+": when the rename failed the live file is still here and its
@@ -183,35 +235,54 @@ void FileRotator::CheckRotate()
 int32_t FileRotator::WriteLine(int32_t nLevel, int32_t nModule, const char *pszFile, int32_t nLine,
                                const char *pszMessage)
 {
-    (void)nLevel;
+    (void)nLevel;   // levels are neither written nor filtered
     if (pszMessage == nullptr)
         return -1;
     CheckRotate();
     if (m_pFile == nullptr)
         return -1;
-    plat::LocalTime t = plat::Now();
-    int n = snprintf(m_szLine, sizeof(m_szLine), "[%4d-%02d-%02d %02d:%02d:%02d:%03d] [id:%d] [thr:%d][%s:%d] %s\n",
-                     t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond, nModule,
-                     static_cast<int>(plat::ThreadId()), pszFile != nullptr ? pszFile : "", nLine, pszMessage);
-    if (n < 0)
-        return -1;
-    size_t len = static_cast<size_t>(n) < sizeof(m_szLine) ? static_cast<size_t>(n) : sizeof(m_szLine) - 1;
-    if (len > 0 && static_cast<size_t>(n) >= sizeof(m_szLine))
-        m_szLine[len - 1] = '\n';   // a cut line still ends the line
-    fwrite(m_szLine, 1, len, m_pFile);
+    const plat::LocalTime t = plat::Now();
+    // "[%4d-%02d-%02d %02d:%02d:%02d:%03d] [id:%d] [thr:%d][%s:%d] %s\n", built by hand:
+    // snprintf with twelve conversions was the largest cost of a line outside the kernel.
+    LineBuilder b(m_szLine, sizeof(m_szLine));
+    b.Char('[');
+    b.Int(t.year, 4, ' ');
+    b.Char('-');
+    b.Int(t.month, 2, '0');
+    b.Char('-');
+    b.Int(t.day, 2, '0');
+    b.Char(' ');
+    b.Int(t.hour, 2, '0');
+    b.Char(':');
+    b.Int(t.minute, 2, '0');
+    b.Char(':');
+    b.Int(t.second, 2, '0');
+    b.Char(':');
+    b.Int(t.millisecond, 3, '0');
+    b.Text("] [id:");
+    b.Int(nModule, 0, ' ');
+    b.Text("] [thr:");
+    b.Int(static_cast<int32_t>(plat::ThreadId()), 0, ' ');
+    b.Text("][");
+    b.Text(pszFile != nullptr ? pszFile : "");
+    b.Char(':');
+    b.Int(nLine, 0, ' ');
+    b.Text("] ");
+    b.Text(pszMessage);
+    b.Char('\n');
+    fwrite(m_szLine, 1, b.Finish(), m_pFile);
     fflush(m_pFile);
     return 0;
 }
 
 int32_t WriteLog(int32_t nLevel, const char *pszFile, int32_t nLine, int32_t nModule, const char *pszFormat, ...)
 {
-    LogState &st = State();
-    if (st.bWriteLog != 1 || pszFormat == nullptr)
+    if (State().bWriteLog.load(std::memory_order_relaxed) != 1 || pszFormat == nullptr)
         return 0;
     char szMessage[512];
     va_list args;
     va_start(args, pszFormat);
-    int n = vsnprintf(szMessage, sizeof(szMessage), pszFormat, args);
+    const int n = vsnprintf(szMessage, sizeof(szMessage), pszFormat, args);
     va_end(args);
     if (n < 0)
         return -1;
@@ -224,7 +295,8 @@ int32_t LogToFile(int32_t nLevel, int32_t nModule, const char *pszFile, int32_t 
     CCriticalSectionGuard guard(st.csLog);
     if (st.pRotator == nullptr && OpenLogLocked(st) != 0)
         return -1;
-    return st.pRotator->WriteLine(nLevel, nModule, pszFile, nLine, pszMessage);
+    st.pRotator->WriteLine(nLevel, nModule, pszFile, nLine, pszMessage);   // a lost line is not reported
+    return 0;
 }
 
 int32_t OpenLog()
@@ -262,7 +334,7 @@ void SetLogFileNum(int32_t nCount)
 
 int32_t SetWriteLogFlag(int32_t nFlag)
 {
-    State().bWriteLog = nFlag != 0 ? 1 : 0;
+    State().bWriteLog.store(static_cast<uint8_t>(nFlag), std::memory_order_relaxed);
     return 0;
 }
 
@@ -276,15 +348,14 @@ int32_t SetLogPath(const char *pszFolder)
         st.strFolder = pszFolder;
     }
     WRITE_LOG(4, "access start");
-    int nExists = plat::PathExists(pszFolder) ? 0 : -1;
+    const int nExists = plat::PathExists(pszFolder) ? 0 : -1;
     WRITE_LOG(4, "access end : %d", nExists);
     if (nExists != 0 && CreateDir(pszFolder) != 0)
         return -1;
     CCriticalSectionGuard guard(st.csLog);
     if (st.pRotator == nullptr && OpenLogLocked(st) != 0)
         return -1;
-    const std::string strName = st.strFileName.empty() ? std::string("common.log") : st.strFileName;
-    st.pRotator->SetPath(st.strFolder + "/" + strName, st.strFolder);
+    st.pRotator->SetPath(st.strFolder + "/" + FileName(st), st.strFolder);
     st.pRotator->Close();
     return st.pRotator->Open() ? 0 : -1;
 }
@@ -297,6 +368,34 @@ std::string GetModuleDir()
 int32_t CreateDir(const char *pszFolder)
 {
     return plat::MakeDir(pszFolder) == 0 ? 0 : -1;
+}
+
+void ResetLogForTest()
+{
+    LogState &st = State();
+    CCriticalSectionGuard guard(st.csLog);
+    delete st.pRotator;
+    st.pRotator = nullptr;
+    st.bWriteLog.store(1, std::memory_order_relaxed);
+    st.nMaxSize = LOG_DEFAULT_FILE_SIZE;
+    st.nMaxNum = LOG_DEFAULT_FILE_NUM;
+    st.strFolder.clear();
+    st.strFileName.clear();
+}
+
+std::string LogPathForTest()
+{
+    LogState &st = State();
+    CCriticalSectionGuard guard(st.csLog);
+    return st.pRotator != nullptr ? st.pRotator->Path() : std::string();
+}
+
+void LogLimitsForTest(int32_t *pnMaxSize, int32_t *pnMaxNum)
+{
+    LogState &st = State();
+    CCriticalSectionGuard guard(st.csLog);
+    *pnMaxSize = st.nMaxSize;
+    *pnMaxNum = st.nMaxNum;
 }
 
 } // namespace ns_Marobi

@@ -1,0 +1,559 @@
+// The parking area's requests for the gate, capture trigger and test, recognition area,
+// plate identification, white-list rule, LED display and voice, and IO switches.
+#include "src/park_KEPO.h"
+
+#include <cjson/cJSON.h>
+#include <cstring>
+
+#include "base/marobi_func.h"
+#include "common/bp/bp_log.h"
+
+namespace ns_Marobi {
+
+namespace {
+
+// What tells one request from another: method, path (a format of one "%d" where the
+// path names a switch) and the texts of a failed first exchange and of a failed resend.
+struct ParkRequest {
+    KepoMethod enMethod;
+    const char *pszPath;
+    const char *pszFail;
+    const char *pszFail2;   // null: the first text
+};
+
+const ParkRequest TRIGGER = {KepoMethod::Put, "/KEPO/V1.0/Smart/CaptureExecution?IA_TRIGGER_FORMAL",
+                             "HTTP PUT trigger Manual Alarm fail, retcode: %d, url : %s", nullptr};
+const ParkRequest GATE_CONTROL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/Entrances/Lanes/0/GateControl",
+                                  "HTTP POST GateContrl fail, retcode: %d, url : %s", nullptr};
+const ParkRequest PLATE_CAPTURE = {KepoMethod::Put, "/KEPO/V1.0/INTELLIGENT/PlateCapture",
+                                   "HTTP PUT setPlateCapture fail, retcode: %d, url : %s",
+                                   "HTTP PUT  setPlateCapture fail, retcode: %d, url : %s"};
+const ParkRequest GATE_OPEN = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/GateContrl?Open",
+                               "HTTP PUT GateOpen Alarm fail, retcode: %d, url : %s", nullptr};
+const ParkRequest SDK_PROGRAM = {KepoMethod::Put, "/KEPO/V1.0/System/OpenSDKProgram",
+                                 "HTTP PUT setOPenSDKProgram fail, retcode: %d, url : %s", nullptr};
+const ParkRequest GET_RECOG_AREA = {KepoMethod::Get, "/KEPO/V1.0/Intelligent/DetectArea",
+                                    "HTTP GET GetRecogArea fail, retcode: %d, url : %s",
+                                    "HTTP GET  GetRecogArea fail, retcode: %d, url : %s"};
+const ParkRequest SET_RECOG_AREA = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/DetectArea",
+                                    "HTTP PUT SetRecogArea fail, retcode: %d, url : %s", nullptr};
+const ParkRequest GET_PLATE_IDENTIFY = {KepoMethod::Get, "/KEPO/V1.0/Intelligent/PlateIdentify",
+                                        "HTTP GET GetPlateIdentify fail, retcode: %d, url : %s",
+                                        "HTTP GET  GetPlateIdentify fail, retcode: %d, url : %s"};
+const ParkRequest SET_PLATE_IDENTIFY = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/PlateIdentify",
+                                        "HTTP PUT SetPlateIdentify fail, retcode: %d, url : %s",
+                                        "HTTP PUT  SetPlateIdentify fail, retcode: %d, url : %s"};
+const ParkRequest WHITE_LIST = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/CarPlateList/WhiteList",
+                                "HTTP PUT setInfoWhiteList fail, retcode: %d, url : %s", nullptr};
+const ParkRequest LED_VOICE = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/LEDVoiceBroadcast",
+                               "HTTP PUT SetLEDVoiceBroadcast fail, retcode: %d, url : %s", nullptr};
+const ParkRequest LED_CONTENT = {KepoMethod::Put, "/KEPO/V1.0/INTELLIGENT/ParkingLED",
+                                 "HTTP PUT setLEDContentInfo fail, retcode: %d, url : %s", nullptr};
+const ParkRequest GET_LED_AUDIO = {KepoMethod::Get, "/KEPO/V1.0/System/Publishing/VqLedAudio",
+                                   "HTTP GET GetLEDAudioLevel fail, retcode: %d, url : %s",
+                                   "HTTP GET  GetLEDAudioLevel fail, retcode: %d, url : %s"};
+const ParkRequest SET_LED_AUDIO = {KepoMethod::Put, "/KEPO/V1.0/System/Publishing/VqLedAudio",
+                                   "HTTP PUT SetLEDAudioLevel fail, retcode: %d, url : %s", nullptr};
+const ParkRequest GET_OUTPUT = {KepoMethod::Get, "/KEPO/V1.0/IO/OutputSwitches/%d/BasicInfos",
+                                "HTTP GET getIOOutPutStatus fail, retcode: %d, url : %s",
+                                "HTTP GET  getIOOutPutStatus fail, retcode: %d, url : %s"};
+const ParkRequest SET_OUTPUT = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/BasicInfos",
+                                "HTTP PUT setIOOutPutStatus fail, retcode: %d, url : %s", nullptr};
+const ParkRequest GET_INPUT = {KepoMethod::Get, "/KEPO/V1.0/IO/InputSwitches/%d/BasicInfos",
+                               "HTTP GET getIOInPutStatus fail, retcode: %d, url : %s",
+                               "HTTP GET  getIOInPutStatus fail, retcode: %d, url : %s"};
+const ParkRequest SET_INPUT = {KepoMethod::Put, "/KEPO/V1.0/IO/InputSwitches/%d/BasicInfos",
+                               "HTTP PUT setIOInPutStatus fail, retcode: %d, url : %s", nullptr};
+const ParkRequest OUTPUT_AUTO = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/PutAuto",
+                                 "HTTP PUT setIOOutPutAuto fail, retcode: %d, url : %s", nullptr};
+const ParkRequest SET_OUTPUT_LOCK = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/LockStatus",
+                                     "HTTP PUT setIOOutPutLock fail, retcode: %d, url : %s", nullptr};
+const ParkRequest GET_OUTPUT_LOCK = {KepoMethod::Get, "/KEPO/V1.0/IO/OutputSwitches/%d/LockStatus",
+                                     "HTTP GET getIOOutPutLock fail, retcode: %d, url : %s",
+                                     "HTTP GET  getIOOutPutLock fail, retcode: %d, url : %s"};
+const ParkRequest INPUT_VALUE = {KepoMethod::Get, "/KEPO/V1.0/IO/InputSwitches/Status",
+                                 "HTTP GET getIOInPutValue fail, retcode: %d, url : %s", nullptr};
+
+constexpr uint32_t MAX_DETECT_AREAS = 32;
+constexpr int IDENTIFY_AREAS = 4;
+constexpr int AREA_POINTS = 4;
+
+std::string ChannelUri(const ParkRequest &req, int32_t nChannel)
+{
+    char szUri[256];
+    snprintf(szUri, sizeof(szUri), req.pszPath, static_cast<int>(nChannel));
+    return szUri;
+}
+
+const char PARSE_FAIL[] = "Parse responce fail, retcode : %d, url : %s, response : %s";
+
+// One REST call of the area; a body of null is a GET.
+int32_t Call(CKepoArea &area, const ParkRequest &req, const std::string &strUri, const std::string *pstrBody,
+             KepoReply &reply, CKepoArea::CallInfo *pInfo = nullptr)
+{
+    const KepoRestTexts texts = {req.pszFail, req.pszFail2, PARSE_FAIL, true, true};
+    return area.restCall(req.enMethod, strUri, pstrBody, texts, reply, pInfo);
+}
+
+// The body printed without white space; the tree is freed.
+std::string Print(cJSON *pBody)
+{
+    char *psz = cJSON_PrintUnformatted(pBody);
+    std::string strBody = psz != nullptr ? psz : "";
+    cJSON_free(psz);
+    cJSON_Delete(pBody);
+    return strBody;
+}
+
+// A request that reads nothing from "Data": a code of 0 is success.
+int32_t Send(CKepoArea &area, const ParkRequest &req, const std::string &strUri, const std::string &strBody)
+{
+    KepoReply reply;
+    return Call(area, req, strUri, &strBody, reply);
+}
+
+int32_t Send(CKepoArea &area, const ParkRequest &req, const std::string &strUri, cJSON *pBody)
+{
+    return Send(area, req, strUri, Print(pBody));
+}
+
+int32_t Send(CKepoArea &area, const ParkRequest &req, cJSON *pBody)
+{
+    return Send(area, req, req.pszPath, Print(pBody));
+}
+
+// A host text: up to its terminator and never past its array.
+std::string HostText(const char *psz, size_t nSize)
+{
+    return std::string(psz, strnlen(psz, nSize));
+}
+
+void AddText(cJSON *pObject, const char *pszName, const char *psz, size_t nSize)
+{
+    cJSON_AddStringToObject(pObject, pszName, HostText(psz, nSize).c_str());
+}
+
+// cJSON keeps numbers as doubles, which hold every int32 and uint32 exactly, so a
+// uint32 goes out unsigned and an int32 signed.
+void AddUInt(cJSON *pObject, const char *pszName, uint32_t dwValue)
+{
+    cJSON_AddNumberToObject(pObject, pszName, static_cast<double>(dwValue));
+}
+
+void AddInt(cJSON *pObject, const char *pszName, int32_t nValue)
+{
+    cJSON_AddNumberToObject(pObject, pszName, static_cast<double>(nValue));
+}
+
+void ReadBool(const cJSON *pObject, const char *pszName, int32_t &nValue)
+{
+    uint32_t dwValue = 0;
+    if (GetJsonBool(pObject, pszName, dwValue) == 0)
+        nValue = static_cast<int32_t>(dwValue);
+}
+
+// The reply's entries in order, whether it writes them as an array or as an object whose
+// members are the entries.
+const cJSON *FirstEntry(const cJSON *pList)
+{
+    return pList->child;
+}
+
+void ReadCorner(const cJSON *pLocation, const char *pszName, int32_t &nX, int32_t &nY)
+{
+    const cJSON *pCorner = cJSON_GetObjectItem(pLocation, pszName);
+    if (pCorner == nullptr)
+        return;
+    GetJsonInt32(pCorner, "X", nX);
+    GetJsonInt32(pCorner, "Y", nY);
+}
+
+cJSON *Corner(int32_t nX, int32_t nY)
+{
+    cJSON *pCorner = cJSON_CreateObject();
+    AddInt(pCorner, "X", nX);
+    AddInt(pCorner, "Y", nY);
+    return pCorner;
+}
+
+// The int32 settings around the identify areas, in the record's order.
+struct NamedField {
+    const char *pszName;
+    int32_t PlateIdentifyInfo::*pField;
+};
+
+const NamedField IDENTIFY_MIDDLE[] = {
+    {"PlateConfidThrld", &PlateIdentifyInfo::PlateConfidThrld},
+    {"NorthKoreaPlate", &PlateIdentifyInfo::NorthKoreaPlate},
+    {"AgroPlate", &PlateIdentifyInfo::AgroPlate},
+    {"VehicleLogo", &PlateIdentifyInfo::VehicleLogo},
+    {"VehicleColor", &PlateIdentifyInfo::VehicleColor},
+    {"CabImageRecognition", &PlateIdentifyInfo::CabImageRecognition},
+    {"DefaultProvince", &PlateIdentifyInfo::DefaultProvince},
+    {"DefaultLetter", &PlateIdentifyInfo::DefaultLetter},
+    {"PlateRectify0", &PlateIdentifyInfo::PlateRectify0},
+    {"PlateRectify1", &PlateIdentifyInfo::PlateRectify1},
+};
+
+const NamedField IDENTIFY_TAIL[] = {
+    {"PlateParam", &PlateIdentifyInfo::PlateParam},
+    {"PriorityPlateType", &PlateIdentifyInfo::PriorityPlateType},
+    {"CheckRepeatTime", &PlateIdentifyInfo::CheckRepeatTime},
+    {"NewPlateParam", &PlateIdentifyInfo::NewPlateParam},
+    {"MultiPlateIdentifyMode", &PlateIdentifyInfo::MultiPlateIdentifyMode},
+    {"YellowLabelDet", &PlateIdentifyInfo::YellowLabelDet},
+    {"CarPendantDet", &PlateIdentifyInfo::CarPendantDet},
+    {"CarPasteDet", &PlateIdentifyInfo::CarPasteDet},
+    {"CarDangerDet", &PlateIdentifyInfo::CarDangerDet},
+    {"FaceFRDet", &PlateIdentifyInfo::FaceFRDet},
+    {"CoverPlate", &PlateIdentifyInfo::CoverPlate},
+    {"SideSeatBelt", &PlateIdentifyInfo::SideSeatBelt},
+    {"MultiDetCount", &PlateIdentifyInfo::MultiDetCount},
+    {"NoPlateCarsaveNum", &PlateIdentifyInfo::NoPlateCarsaveNum},
+    {"PlateBestWight", &PlateIdentifyInfo::PlateBestWight},
+};
+
+template <size_t N>
+void ReadFields(const cJSON *pData, const NamedField (&fields)[N], PlateIdentifyInfo &stInfo)
+{
+    for (const NamedField &f : fields)
+        GetJsonInt32(pData, f.pszName, stInfo.*f.pField);
+}
+
+template <size_t N>
+void AddFields(cJSON *pRoot, const NamedField (&fields)[N], const PlateIdentifyInfo &stInfo)
+{
+    for (const NamedField &f : fields)
+        AddInt(pRoot, f.pszName, stInfo.*f.pField);
+}
+
+} // namespace
+
+int32_t CKepoPark::triggerManualAlarm()
+{
+    // A PUT with an empty body, sent like any other body.
+    return Send(*this, TRIGGER, TRIGGER.pszPath, std::string());
+}
+
+int32_t CKepoPark::setGateContrl(uint32_t dwCommand)
+{
+    cJSON *pRoot = cJSON_CreateObject();
+    AddUInt(pRoot, "Command", dwCommand);
+    return Send(*this, GATE_CONTROL, pRoot);
+}
+
+int32_t CKepoPark::setPlateCapture(const PlateCaptureParam *pstParam)
+{
+    cJSON *pRoot = cJSON_CreateObject();
+    AddInt(pRoot, "Enable", pstParam->Enable);
+    AddInt(pRoot, "VehicleColor", pstParam->VehicleColor);
+    AddInt(pRoot, "lVehicleType", pstParam->lVehicleType);
+    AddText(pRoot, "szPlate", pstParam->szPlate, sizeof(pstParam->szPlate));
+    return Send(*this, PLATE_CAPTURE, pRoot);
+}
+
+int32_t CKepoPark::GateOpen()
+{
+    return Send(*this, GATE_OPEN, GATE_OPEN.pszPath, std::string());
+}
+
+int32_t CKepoPark::setOPenSDKProgram(int32_t nMode)
+{
+    cJSON *pRoot = cJSON_CreateObject();
+    AddInt(pRoot, "ModeSwitch", nMode);
+    return Send(*this, SDK_PROGRAM, pRoot);
+}
+
+int32_t CKepoPark::GetRecogArea(DetectAreaList &stList)
+{
+    KepoReply reply;
+    CallInfo info;
+    int32_t nRet = Call(*this, GET_RECOG_AREA, GET_RECOG_AREA.pszPath, nullptr, reply, &info);
+    if (nRet != 0)
+        return nRet;
+    GetJsonUInt32(reply.pData, "AreaNum", stList.Num);
+    const cJSON *pAreas = cJSON_GetObjectItem(reply.pData, "Area");
+    if (pAreas == nullptr) {
+        WRITE_LOG(4, "Area List is NULL, url : %s, response : %s", info.strUrl.c_str(), info.strReply.c_str());
+        return -1;
+    }
+    uint32_t dwNum = 0;
+    for (const cJSON *p = FirstEntry(pAreas); p != nullptr && dwNum < MAX_DETECT_AREAS; p = p->next)
+        ++dwNum;
+    stList.Num = dwNum;
+
+    uint32_t dwIndex = 0;
+    for (const cJSON *pArea = FirstEntry(pAreas); dwIndex < dwNum; pArea = pArea->next, ++dwIndex) {
+        DetectArea stArea{};
+        GetJsonUInt32(pArea, "AreaType", stArea.AreaType);
+        ReadBool(pArea, "Enable", stArea.Enable);
+        GetJsonUInt32(pArea, "DetectMode", stArea.DetectMode);
+        GetJsonUInt32(pArea, "PointNum", stArea.PointNum);
+        const cJSON *pPoints = cJSON_GetObjectItem(pArea, "Point");
+        if (pPoints == nullptr) {
+            WRITE_LOG(4, "Point List is NULL, url : %s, response : %s", info.strUrl.c_str(), info.strReply.c_str());
+            return -1;
+        }
+        int nPoint = 0;
+        for (const cJSON *pPoint = FirstEntry(pPoints); pPoint != nullptr && nPoint < AREA_POINTS;
+             pPoint = pPoint->next, ++nPoint) {
+            GetJsonInt32(pPoint, "X", stArea.Point[nPoint].X);
+            GetJsonInt32(pPoint, "Y", stArea.Point[nPoint].Y);
+        }
+        if (dwIndex == 0 && stList.pArea != nullptr)
+            *stList.pArea = stArea;
+    }
+    return 0;
+}
+
+int32_t CKepoPark::SetRecogArea(const AreaInfo *pstAreaInfo)
+{
+    // The device keys every area and point by its decimal index, not by array position.
+    cJSON *pPoints = cJSON_CreateObject();
+    for (int i = 0; i < AREA_POINTS; ++i) {
+        const char szKey[2] = {static_cast<char>('0' + i), '\0'};
+        cJSON_AddItemToObject(pPoints, szKey, Corner(pstAreaInfo->Point[i].X, pstAreaInfo->Point[i].Y));
+    }
+    cJSON *pArea = cJSON_CreateObject();
+    cJSON_AddItemToObject(pArea, "Point", pPoints);
+    AddInt(pArea, "PointNum", AREA_POINTS);
+    AddInt(pArea, "DetectMode", 0);
+    AddInt(pArea, "Enable", 1);
+    AddInt(pArea, "AreaType", 0);
+    cJSON *pAreas = cJSON_CreateObject();
+    cJSON_AddItemToObject(pAreas, "0", pArea);
+    cJSON *pRoot = cJSON_CreateObject();
+    cJSON_AddItemToObject(pRoot, "Area", pAreas);
+    AddInt(pRoot, "AreaNum", 1);
+    return Send(*this, SET_RECOG_AREA, pRoot);
+}
+
+int32_t CKepoPark::GetPlateIdentify(PlateIdentifyInfo &stInfo)
+{
+    KepoReply reply;
+    CallInfo info;
+    int32_t nRet = Call(*this, GET_PLATE_IDENTIFY, GET_PLATE_IDENTIFY.pszPath, nullptr, reply, &info);
+    if (nRet != 0)
+        return nRet;
+    const cJSON *pData = reply.pData;
+    GetJsonInt32(pData, "MinLprWidthPix", stInfo.MinLprWidthPix);
+    GetJsonInt32(pData, "MaxLprWidthPix", stInfo.MaxLprWidthPix);
+    const cJSON *pAreas = cJSON_GetObjectItem(pData, "IdentifyArea");
+    if (pAreas == nullptr) {
+        WRITE_LOG(4, "IdentifyArea List is NULL, url : %s, response : %s", info.strUrl.c_str(),
+                  info.strReply.c_str());
+        return -1;
+    }
+    int nArea = 0;
+    for (const cJSON *pArea = FirstEntry(pAreas); pArea != nullptr && nArea < IDENTIFY_AREAS;
+         pArea = pArea->next, ++nArea) {
+        IdentifyArea &st = stInfo.IdentifyAreas[nArea];
+        GetJsonInt32(pArea, "AreaID", st.AreaID);
+        const cJSON *pLocation = cJSON_GetObjectItem(pArea, "IdentifyLocation");
+        if (pLocation == nullptr)
+            continue;
+        ReadCorner(pLocation, "TopLeft", st.TopLeftX, st.TopLeftY);
+        ReadCorner(pLocation, "TopRight", st.TopRightX, st.TopRightY);
+        ReadCorner(pLocation, "BotLeft", st.BotLeftX, st.BotLeftY);
+        ReadCorner(pLocation, "BotRight", st.BotRightX, st.BotRightY);
+    }
+    ReadFields(pData, IDENTIFY_MIDDLE, stInfo);
+    // The device may answer the special plate as a number or as a text: read it as both.
+    GetJsonInt32(pData, "SpecialPlate", stInfo.SpecialPlate);
+    GetJsonString(pData, "SpecialPlate", stInfo.szSpecialPlate, sizeof(stInfo.szSpecialPlate));
+    ReadFields(pData, IDENTIFY_TAIL, stInfo);
+    GetJsonString(pData, "NonMontorPlateRegion", stInfo.NonMontorPlateRegion, sizeof(stInfo.NonMontorPlateRegion));
+    return 0;
+}
+
+int32_t CKepoPark::SetPlateIdentify(const PlateIdentifyInfo &stInfo)
+{
+    cJSON *pRoot = cJSON_CreateObject();
+    AddInt(pRoot, "MinLprWidthPix", stInfo.MinLprWidthPix);
+    AddInt(pRoot, "MaxLprWidthPix", stInfo.MaxLprWidthPix);
+    cJSON *pAreas = cJSON_CreateArray();
+    for (const IdentifyArea &st : stInfo.IdentifyAreas) {
+        cJSON *pLocation = cJSON_CreateObject();
+        cJSON_AddItemToObject(pLocation, "TopLeft", Corner(st.TopLeftX, st.TopLeftY));
+        cJSON_AddItemToObject(pLocation, "TopRight", Corner(st.TopRightX, st.TopRightY));
+        cJSON_AddItemToObject(pLocation, "BotLeft", Corner(st.BotLeftX, st.BotLeftY));
+        cJSON_AddItemToObject(pLocation, "BotRight", Corner(st.BotRightX, st.BotRightY));
+        cJSON *pArea = cJSON_CreateObject();
+        AddInt(pArea, "AreaID", st.AreaID);
+        cJSON_AddItemToObject(pArea, "IdentifyLocation", pLocation);
+        cJSON_AddItemToArray(pAreas, pArea);
+    }
+    cJSON_AddItemToObject(pRoot, "IdentifyArea", pAreas);
+    AddFields(pRoot, IDENTIFY_MIDDLE, stInfo);
+    // The device reads the special plate under one key twice: the number, then the text.
+    AddInt(pRoot, "SpecialPlate", stInfo.SpecialPlate);
+    AddText(pRoot, "SpecialPlate", stInfo.szSpecialPlate, sizeof(stInfo.szSpecialPlate));
+    AddFields(pRoot, IDENTIFY_TAIL, stInfo);
+    AddText(pRoot, "NonMontorPlateRegion", stInfo.NonMontorPlateRegion, sizeof(stInfo.NonMontorPlateRegion));
+    return Send(*this, SET_PLATE_IDENTIFY, pRoot);
+}
+
+int32_t CKepoPark::setInfoWhiteList(const InfoMatchRule *pstRule)
+{
+    cJSON *pRule = cJSON_CreateObject();
+    AddUInt(pRule, "MatchMode", pstRule->MatchMode);
+    AddUInt(pRule, "ChineseIgnored", pstRule->ChineseIgnored);
+    AddUInt(pRule, "LetterFuzzyMatchLevel", pstRule->LetterFuzzyMatchLevel);
+    cJSON *pRoot = cJSON_CreateObject();
+    cJSON_AddItemToObject(pRoot, "MatchRule", pRule);
+    AddUInt(pRoot, "Enabled", pstRule->Enabled);
+    return Send(*this, WHITE_LIST, pRoot);
+}
+
+int32_t CKepoPark::setLEDVoiceBroadcast(const LedVoiceBroadcastInfo *pstInfo)
+{
+    WRITE_LOG(2, "setLEDVoiceBroadcast Put");
+    cJSON *pRoot = cJSON_CreateObject();
+    AddUInt(pRoot, "voiceLevel", pstInfo->voiceLevel);
+    AddText(pRoot, "ContentText", pstInfo->ContentText, sizeof(pstInfo->ContentText));
+    return Send(*this, LED_VOICE, pRoot);
+}
+
+int32_t CKepoPark::setLEDContentInfo(const LedListCfgs *pstCfgs)
+{
+    WRITE_LOG(2, "setLEDContentInfo Put");
+    cJSON *pRoot = cJSON_CreateObject();
+    AddUInt(pRoot, "msgType", pstCfgs->msgType);
+    AddUInt(pRoot, "showTime", pstCfgs->showTime);
+    AddUInt(pRoot, "scenseType", 0);
+    AddUInt(pRoot, "voiceLevel", pstCfgs->voiceLevel);
+    AddUInt(pRoot, "scenseNum", 4);
+    cJSON *pScenes = cJSON_CreateArray();
+    for (const LedSceneInfo &st : pstCfgs->scenes) {
+        cJSON *pScene = cJSON_CreateObject();
+        AddUInt(pScene, "runType", st.runType);
+        AddUInt(pScene, "isBroadcast", st.isBroadcast);
+        AddUInt(pScene, "colorType", st.colorType);
+        AddText(pScene, "customContext", st.customContext, sizeof(st.customContext));
+        cJSON_AddItemToArray(pScenes, pScene);
+    }
+    cJSON_AddItemToObject(pRoot, "scenseInfoList", pScenes);
+    return Send(*this, LED_CONTENT, pRoot);
+}
+
+int32_t CKepoPark::GetLEDAudioLevel(uint32_t *pdwLevel)
+{
+    KepoReply reply;
+    int32_t nRet = Call(*this, GET_LED_AUDIO, GET_LED_AUDIO.pszPath, nullptr, reply);
+    if (nRet != 0)
+        return nRet;
+    GetJsonUInt32(reply.pData, "VolumeLevel", *pdwLevel);
+    return 0;
+}
+
+int32_t CKepoPark::SetLEDAudioLevel(uint32_t dwLevel)
+{
+    cJSON *pRoot = cJSON_CreateObject();
+    AddUInt(pRoot, "VolumeLevel", dwLevel);
+    return Send(*this, SET_LED_AUDIO, pRoot);
+}
+
+int32_t CKepoPark::getIOOutPutStatus(int32_t nChannel, IOOutputInfo *pstInfo)
+{
+    KepoReply reply;
+    int32_t nRet = Call(*this, GET_OUTPUT, ChannelUri(GET_OUTPUT, nChannel), nullptr, reply);
+    if (nRet != 0)
+        return nRet;
+    GetJsonUInt32(reply.pData, "ID", pstInfo->ID);
+    GetJsonString(reply.pData, "Name", pstInfo->Name, sizeof(pstInfo->Name));
+    GetJsonUInt32(reply.pData, "RunMode", pstInfo->RunMode);
+    GetJsonInt32(reply.pData, "Duration", pstInfo->Duration);
+    GetJsonUInt32(reply.pData, "RelayMode", pstInfo->RelayMode);
+    return 0;
+}
+
+int32_t CKepoPark::setIOOutPutStatus(int32_t nChannel, const IOOutputInfo *pstInfo)
+{
+    cJSON *pRoot = cJSON_CreateObject();
+    AddUInt(pRoot, "ID", pstInfo->ID);
+    AddText(pRoot, "Name", pstInfo->Name, sizeof(pstInfo->Name));
+    AddUInt(pRoot, "RunMode", pstInfo->RunMode);
+    AddInt(pRoot, "Duration", pstInfo->Duration);
+    AddUInt(pRoot, "RelayMode", pstInfo->RelayMode);
+    return Send(*this, SET_OUTPUT, ChannelUri(SET_OUTPUT, nChannel), pRoot);
+}
+
+int32_t CKepoPark::getIOInPutStatus(int32_t nChannel, IOInputInfo *pstInfo)
+{
+    KepoReply reply;
+    int32_t nRet = Call(*this, GET_INPUT, ChannelUri(GET_INPUT, nChannel), nullptr, reply);
+    if (nRet != 0)
+        return nRet;
+    GetJsonUInt32(reply.pData, "ID", pstInfo->ID);
+    GetJsonString(reply.pData, "Name", pstInfo->Name, sizeof(pstInfo->Name));
+    GetJsonUInt32(reply.pData, "RunMode", pstInfo->RunMode);
+    ReadBool(reply.pData, "Enabled", pstInfo->Enabled);
+    return 0;
+}
+
+int32_t CKepoPark::setIOInPutStatus(int32_t nChannel, const IOInputInfo *pstInfo)
+{
+    cJSON *pRoot = cJSON_CreateObject();
+    AddUInt(pRoot, "ID", pstInfo->ID);
+    AddText(pRoot, "Name", pstInfo->Name, sizeof(pstInfo->Name));
+    cJSON_AddStringToObject(pRoot, "GBID", "");
+    AddUInt(pRoot, "RunMode", pstInfo->RunMode);
+    AddInt(pRoot, "Enabled", pstInfo->Enabled);
+    return Send(*this, SET_INPUT, ChannelUri(SET_INPUT, nChannel), pRoot);
+}
+
+int32_t CKepoPark::setIOOutPutAuto(const IOOutputAutoInfo *pstInfo)
+{
+    cJSON *pRoot = cJSON_CreateObject();
+    AddUInt(pRoot, "ID", pstInfo->ID);
+    AddUInt(pRoot, "Duration", pstInfo->Duration);
+    return Send(*this, OUTPUT_AUTO, ChannelUri(OUTPUT_AUTO, static_cast<int32_t>(pstInfo->ID)), pRoot);
+}
+
+int32_t CKepoPark::setIOOutPutLock(const IOOutputLockInfo *pstInfo)
+{
+    cJSON *pRoot = cJSON_CreateObject();
+    AddUInt(pRoot, "ID", pstInfo->ID);
+    AddUInt(pRoot, "LockStatus", pstInfo->LockStatus);
+    return Send(*this, SET_OUTPUT_LOCK, ChannelUri(SET_OUTPUT_LOCK, static_cast<int32_t>(pstInfo->ID)), pRoot);
+}
+
+int32_t CKepoPark::getIOOutPutLock(int32_t nChannel, IOOutputLockInfo *pstInfo)
+{
+    KepoReply reply;
+    int32_t nRet = Call(*this, GET_OUTPUT_LOCK, ChannelUri(GET_OUTPUT_LOCK, nChannel), nullptr, reply);
+    if (nRet != 0)
+        return nRet;
+    GetJsonUInt32(reply.pData, "ID", pstInfo->ID);
+    GetJsonUInt32(reply.pData, "LockStatus", pstInfo->LockStatus);
+    return 0;
+}
+
+int32_t CKepoPark::getIOInPutValue(int32_t nChannel, uint32_t *pdwValue)
+{
+    KepoReply reply;
+    CallInfo info;
+    int32_t nRet = Call(*this, INPUT_VALUE, INPUT_VALUE.pszPath, nullptr, reply, &info);
+    if (nRet != 0)
+        return nRet;
+    const cJSON *pStatuses = cJSON_GetObjectItem(reply.pData, "Statuses");
+    if (pStatuses == nullptr) {
+        WRITE_LOG(4, "Statuses List is NULL, url : %s, response : %s", info.strUrl.c_str(), info.strReply.c_str());
+        return -1;
+    }
+    // "Nums" is not needed: the entries are walked as they come and the first match wins.
+    for (const cJSON *pEntry = FirstEntry(pStatuses); pEntry != nullptr; pEntry = pEntry->next) {
+        int32_t nId = 0;
+        int32_t nStatus = 0;
+        GetJsonInt32(pEntry, "ID", nId);
+        GetJsonInt32(pEntry, "Status", nStatus);
+        if (nId == nChannel) {
+            *pdwValue = static_cast<uint32_t>(nStatus);
+            return 0;
+        }
+    }
+    WRITE_LOG(4, "getIOInPutValue fail, dwChannelID : %d", static_cast<int>(nChannel));
+    return -1;
+}
+
+} // namespace ns_Marobi
