@@ -107,7 +107,8 @@ bool CKeepAliveThread::stopping()
 
 int32_t CKeepAliveThread::Thread()
 {
-    int64_t t0 = NowMs();
+    // Set back by the slot's share of a period, so the ten first cycles are spread out.
+    int64_t t0 = NowMs() - static_cast<int64_t>(m_nPeriodMs.load()) * m_nSlot / m_nSlots;
     while (!stopping()) {
         const int32_t nPeriodMs = m_nPeriodMs.load();
         const int64_t now = NowMs();

@@ -51,6 +51,14 @@ public:
     // The shipped period is 15 s; only tests shorten it (through the pool), so that counts
     // of cycles run in seconds.
     void setPeriod(int32_t nPeriodMs) { m_nPeriodMs.store(nPeriodMs); }
+    // Set before Start: the thread in slot nSlot of nSlots has its first cycle nSlot/nSlots
+    // of a period early, so that the pool's cycles are spread over the period instead of
+    // all falling on the same moment; no device waits longer than a period for its first.
+    void setSlot(int32_t nSlot, int32_t nSlots)
+    {
+        m_nSlot = nSlot;
+        m_nSlots = nSlots > 0 ? nSlots : 1;
+    }
 
 protected:
     int32_t Thread() override;
@@ -73,6 +81,8 @@ private:
     std::atomic<int32_t> m_nPeriodMs;
     int32_t m_nFailLimit;
     uint64_t m_nNextEntry = 1;
+    int32_t m_nSlot = 0;
+    int32_t m_nSlots = 1;
     std::atomic<bool> m_bStopAsked{false};
 };
 

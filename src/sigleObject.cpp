@@ -68,6 +68,7 @@ void CSigleObject::startKeepAliveThread()
     m_pKeepAlivePool.reset(new CKeepAliveThread[KEEPALIVE_POOL_SIZE]);
     for (int32_t i = 0; i < KEEPALIVE_POOL_SIZE; ++i) {
         m_pKeepAlivePool[i].setPeriod(g_nKeepAlivePeriodMs.load());
+        m_pKeepAlivePool[i].setSlot(i, KEEPALIVE_POOL_SIZE);
         m_pKeepAlivePool[i].Start();
     }
 }

@@ -44,7 +44,9 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QUELMAR_Init(), 1);
-        ASSERT_EQ(QUELMAR_SetExceptionCallBack(&KeepAliveTest::OnException, this), 1);
+        if (m_bWithCallback) {
+            ASSERT_EQ(QUELMAR_SetExceptionCallBack(&KeepAliveTest::OnException, this), 1);
+        }
         m_dev.SetAuthMode(devsim::AuthMode::DigestLenient);   // one exchange per keep-alive
         ASSERT_TRUE(m_dev.Start());
     }
@@ -114,6 +116,7 @@ protected:
     devsim::Device m_dev;
     std::vector<void *> m_handles;
     bool m_bCleanedUp = false;
+    bool m_bWithCallback = true;
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::vector<ExceptionEvent> m_events;
@@ -194,6 +197,7 @@ TEST_P(KeepAliveFailureTest, ThreeFailuresInARowGiveUpTheDevice)
     DeviceInfo stInfo{};
     EXPECT_EQ(QUELMAR_GetDeviceBaseInfo(lpUserID, &stInfo), 1);
     EXPECT_EQ(Events().size(), 1u);
+    Logout(lpUserID);   // absent from every thread, which is no error
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -240,6 +244,25 @@ INSTANTIATE_TEST_SUITE_P(Codes, KeepAliveRefusalTest,
                          [](const ::testing::TestParamInfo<RefusalCase> &info) {
                              return "Code" + std::to_string(info.param.nCode);
                          });
+
+class KeepAliveWithoutCallbackTest : public KeepAliveTest {
+protected:
+    KeepAliveWithoutCallbackTest() { m_bWithCallback = false; }
+};
+
+TEST_F(KeepAliveWithoutCallbackTest, EventIsDroppedButTheDeviceLeavesAllTheSame)
+{
+    m_dev.AddOverride("PUT", devsim::kKeepAlivePath, devsim::KeepAliveCode(5));
+    void *lpUserID = Login();
+    ASSERT_TRUE(WaitKeepAlives(1));
+    SleepPeriods(5);
+    EXPECT_EQ(Slot(lpUserID), -1);
+    EXPECT_EQ(KeepAlives(), 1u);
+    // Dropped, not kept for a callback set later.
+    ASSERT_EQ(QUELMAR_SetExceptionCallBack(&KeepAliveTest::OnException, this), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Events().empty());
+}
 
 struct SessionCase {
     const char *pszName;
