@@ -176,6 +176,130 @@ typedef struct {
 
 /* ---- Parking: allow and block vehicle lists ---- */
 
+/* List type of the vehicle-list exports. */
+#define QUELMAR_LIST_ALLOW 1
+#define QUELMAR_LIST_BLOCK 2
+
+/* Result lists of the edit exports hold at most this many entries (the caller's array
+ * needs room for as many); a page of a batch query at most QUELMAR_QUERY_PAGE_MAX. */
+#define QUELMAR_VEHICLE_RESULT_MAX 32
+#define QUELMAR_QUERY_PAGE_MAX     10
+#define QUELMAR_PLATE_LEN          32
+
+/* The device refused the one entry of a single-entry request. */
+#define QUELMAR_ERR_ENTRY_REFUSED  208
+
+/* Texts are NUL-terminated within their field. Times are the device's unit. */
+typedef struct {
+    int32_t ID;
+    char Plate[QUELMAR_PLATE_LEN];
+    int64_t BeginTime;
+    int64_t EndTime;
+} VehicleRecord;
+
+typedef struct {
+    int32_t ID;
+    int32_t Enabled;
+    char Plate[QUELMAR_PLATE_LEN];
+    int64_t BeginTime;
+    int64_t EndTime;
+    uint32_t UserDefined;
+    char Comment[32];
+    int32_t ReqSeq;            /* sent by QUELMAR_AddBlockAllowInfoList only */
+    uint8_t Reserved[96];
+} VehicleRecordEx;
+
+/* ResultCode is the device's code for the entry; 0 means done. */
+typedef struct {
+    int32_t VehicleID;
+    int32_t ResultCode;
+} VehicleResult;
+
+typedef struct {
+    int32_t ReqSeq;
+    int32_t VehicleID;
+    int32_t ResultCode;
+} VehicleResultEx;
+
+typedef struct {
+    char Plate[QUELMAR_PLATE_LEN];
+    int32_t ResultCode;
+} VehiclePlateResultInfo;
+
+/* Input lists: Num entries at the pointer. */
+typedef struct {
+    uint32_t Num;
+    VehicleRecord *pstVehicleRecord;
+} VehicleRecordExtern;
+
+typedef struct {
+    uint32_t Num;
+    VehicleRecordEx *pstVehicleRecordEx;
+} VehicleRecordExternEx;
+
+typedef struct {
+    uint32_t Num;
+    int32_t *pnVehicleID;
+} VehicleRecordIdList;
+
+typedef struct {
+    uint32_t Num;
+    char (*pszPlate)[QUELMAR_PLATE_LEN];
+} VehicleRecordPlateList;
+
+/* Output lists: the library sets Num and writes at most QUELMAR_VEHICLE_RESULT_MAX entries. */
+typedef struct {
+    uint32_t Num;
+    VehicleResult *pstVehicleResult;
+} VehicleResultInfo;
+
+typedef struct {
+    uint32_t Num;
+    VehicleResultEx *pstVehicleResultEx;
+} VehicleResultInfoEx;
+
+typedef struct {
+    uint32_t Num;
+    VehiclePlateResultInfo *pstPlateResult;
+} VehiclePlateResultList;
+
+/* One query condition; QryType, Data and Mode are the device's. */
+typedef struct {
+    uint32_t QryType;
+    char Data[128];
+    uint32_t Mode;
+} BatchQueryRule;
+
+/* A condition plus ExtraValue, sent as a second condition with QryType 4 and Mode 4. */
+typedef struct {
+    uint32_t QryType;
+    char Data[128];
+    uint32_t Mode;
+    uint32_t ExtraValue;
+} BatchQueryRuleInfo;
+
+typedef struct {
+    uint32_t Num;
+    BatchQueryRule *pstBatchQueryRule;
+} BatchQueryRuleList;
+
+/* One page: the device's totals and Num (at most QUELMAR_QUERY_PAGE_MAX) entries. */
+typedef struct {
+    int32_t Total;
+    int32_t TotalPage;
+    int32_t CurPage;
+    uint32_t Num;
+    VehicleRecord VehicleInfo[QUELMAR_QUERY_PAGE_MAX];
+} BatchQueryResultInfo;
+
+typedef struct {
+    int32_t Total;
+    int32_t TotalPage;
+    int32_t CurPage;
+    uint32_t Num;
+    VehicleRecordEx VehicleInfo[QUELMAR_QUERY_PAGE_MAX];
+} BatchQueryResultInfoEx;
+
 
 /* Sessions. The handle is the device; NULL on failure. */
 QUELMAR_API void *QUELMAR_CALL QUELMAR_Login(const char *pszDevIP, int32_t dwPort, const char *pszUserName,
@@ -227,6 +351,56 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetIOInPutValue(void *lpUserID, uint32_
 
 
 /* Parking: allow and block vehicle lists and their files. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_AddBlockAllowList(void *lpUserID, uint32_t dwListType,
+                                                          VehicleRecordExtern *pstVehicleRecordExtern,
+                                                          VehicleResultInfo *pstVehicleResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_AddBlockAllowInfoList(void *lpUserID, uint32_t dwListType,
+                                                              VehicleRecordExternEx *pstVehicleRecordExternEx,
+                                                              VehicleResultInfoEx *pstVehicleResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyBlockAllowList(void *lpUserID, uint32_t dwListType,
+                                                             VehicleRecord *pstVehicleRecord,
+                                                             VehicleResult *pstVehicleResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyBlockAllowListByID(void *lpUserID, uint32_t dwListType,
+                                                                 VehicleRecordEx *pstVehicleRecord,
+                                                                 VehicleResult *pstVehicleResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyBlockAllowListByPlate(
+    void *lpUserID, uint32_t dwListType, VehicleRecordEx *pstVehicleRecord,
+    VehiclePlateResultInfo *pstVehiclePlateResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_DeleteBlockAllowList(void *lpUserID, uint32_t dwListType,
+                                                             int32_t dwVehicleID);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchDelBlockAllowList(void *lpUserID, uint32_t dwListType,
+                                                               VehicleRecordIdList *pstVehicleRecordIdList,
+                                                               VehicleResultInfo *pstVehicleResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchDelBlockAllowListByIDList(
+    void *lpUserID, uint32_t dwListType, VehicleRecordIdList *pstVehicleRecordIdList,
+    VehicleResultInfo *pstVehicleResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchDelBlockAllowListByPlateList(
+    void *lpUserID, uint32_t dwListType, VehicleRecordPlateList *pstVehicleRecordPlateList,
+    VehiclePlateResultList *pstVehiclePlateResultList);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_EmptyBlockAllowList(void *lpUserID, uint32_t dwListType);
+
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_QueryBlockAllowInfo(void *lpUserID, uint32_t dwListType,
+                                                            int32_t dwVehicleID, VehicleRecord *pstVehicleRecord);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_QueryBlockAllowInfoByID(void *lpUserID, uint32_t dwListType,
+                                                                int32_t dwVehicleID,
+                                                                VehicleRecordEx *pstVehicleRecord);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_QueryBlockAllowInfoByPlate(void *lpUserID, uint32_t dwListType,
+                                                                   const char *pszPlateNo,
+                                                                   VehicleRecordEx *pstVehicleRecord);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchQueryBlockAllowList(void *lpUserID, uint32_t dwListType,
+                                                                 BatchQueryRuleInfo *pstBatchQueryRuleInfo,
+                                                                 BatchQueryResultInfo *pstBatchQueryResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchQueryVehicleList(void *lpUserID, uint32_t dwListType,
+                                                              BatchQueryRuleList *pstBatchQueryRuleList,
+                                                              BatchQueryResultInfo *pstBatchQueryResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchQueryVehicleInfoList(void *lpUserID, uint32_t dwListType,
+                                                                  BatchQueryRuleList *pstBatchQueryRuleList,
+                                                                  BatchQueryResultInfoEx *pstBatchQueryResultInfo);
+
+/* The file's base name chooses the list: "GateAllowlist.csv" or "GateBlocklist.csv" after
+ * the path's last backslash, or else its last slash. The bytes travel unchanged. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ExportBlockAllowListFile(void *lpUserID, const char *pcFile);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ImportBlockAllowListFile(void *lpUserID, const char *pcFile);
 
 
 

@@ -1,13 +1,16 @@
 // POSIX implementation of the operating-system services of os.h.
 #include "platform/os.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace plat {
@@ -40,13 +43,36 @@ int MakeDir(const char *pszPath)
 
 bool PathExists(const char *pszPath)
 {
-    struct stat st;
-    return pszPath != nullptr && stat(pszPath, &st) == 0;
+    // access() rather than stat(): reading a file's attributes makes the kernel keep its
+    // timestamps finer on the next write, which the log pays for on every line.
+    return pszPath != nullptr && access(pszPath, F_OK) == 0;
 }
+
+int ReplaceFile(const char *pszFrom, const char *pszTo)
+{
+    if (pszFrom == nullptr || pszTo == nullptr)
+        return -1;
+    return rename(pszFrom, pszTo) == 0 ? 0 : -1;
+}
+
+namespace {
+// Bumped in a forked child, whose threads have numbers of their own.
+std::atomic<uint32_t> g_dwForkGeneration{0};
+const int g_nAtFork = pthread_atfork(nullptr, nullptr, [] { g_dwForkGeneration.fetch_add(1); });
+} // namespace
 
 uint32_t ThreadId()
 {
-    return static_cast<uint32_t>(syscall(SYS_gettid));
+    // Cached per thread: the log asks for it on every line.
+    thread_local uint32_t t_dwTid = 0;
+    thread_local uint32_t t_dwGeneration = 0;
+    const uint32_t dwGeneration = g_dwForkGeneration.load(std::memory_order_relaxed) + 1;
+    if (t_dwTid == 0 || t_dwGeneration != dwGeneration) {
+        t_dwTid = static_cast<uint32_t>(syscall(SYS_gettid));
+        t_dwGeneration = dwGeneration;
+    }
+    (void)g_nAtFork;
+    return t_dwTid;
 }
 
 LocalTime Now()

@@ -57,6 +57,37 @@ public:
     virtual int32_t setInfoWhiteList(const InfoMatchRule *pstRule) = 0;
 
     // parking: vehicle lists
+    virtual int32_t exportBlockAllowListFile(const void *lpIgnored, const char *pcFile) = 0;
+    virtual int32_t importBlockAllowListFile(const void *lpIgnored, const char *pcFile) = 0;
+    virtual int32_t addBlockAllowListBasic(uint32_t dwListType, const VehicleRecordExtern *pstRecords,
+                                           VehicleResultInfo *pstResults) = 0;
+    virtual int32_t addBlockAllowInfoList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
+                                          VehicleResultInfoEx *pstResults) = 0;
+    virtual int32_t addBlockAllowList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
+                                      VehicleResultInfo *pstResults) = 0;
+    virtual int32_t modifyBlockAllowListBasic(uint32_t dwListType, const VehicleRecord *pstRecord,
+                                              VehicleResult *pstResult) = 0;
+    virtual int32_t modifyBlockAllowList(uint32_t dwListType, const VehicleRecordEx *pstRecord,
+                                         VehicleResult *pstResult) = 0;
+    virtual int32_t modifyBlockAllowListByPlate(uint32_t dwListType, const VehicleRecordEx *pstRecord,
+                                                VehiclePlateResultInfo *pstResult) = 0;
+    virtual int32_t deleteBlockAllowListEx(uint32_t dwListType, int32_t dwVehicleID) = 0;
+    virtual int32_t deleteBlockAllowListByPlateNo(uint32_t dwListType, const char *pszPlateNo) = 0;
+    virtual int32_t batchDelBlockAllowList(uint32_t dwListType, const VehicleRecordIdList *pstIds,
+                                           VehicleResultInfo *pstResults) = 0;
+    virtual int32_t batchDelBlockAllowListByPlateList(uint32_t dwListType, const VehicleRecordPlateList *pstPlates,
+                                                      VehiclePlateResultList *pstResults) = 0;
+    virtual int32_t queryBlockAllowInfo(uint32_t dwListType, int32_t dwVehicleID, VehicleRecord *pstRecord) = 0;
+    virtual int32_t queryBlockAllowInfoByID(uint32_t dwListType, int32_t dwVehicleID, VehicleRecordEx *pstRecord) = 0;
+    virtual int32_t queryBlockAllowInfoByPlate(uint32_t dwListType, const char *pszPlateNo,
+                                               VehicleRecordEx *pstRecord) = 0;
+    virtual int32_t batchQueryBlockAllowList(uint32_t dwListType, const BatchQueryRuleInfo *pstRule,
+                                             BatchQueryResultInfo *pstResult) = 0;
+    virtual int32_t batchQueryVehicleList(uint32_t dwListType, const BatchQueryRuleList *pstRules,
+                                          BatchQueryResultInfo *pstResult) = 0;
+    virtual int32_t batchQueryVehicleInfoList(uint32_t dwListType, const BatchQueryRuleList *pstRules,
+                                              BatchQueryResultInfoEx *pstResult) = 0;
+    virtual int32_t emptyBlockAllowList(uint32_t dwListType) = 0;
 
     // parking: recognition area, plate identification
     virtual int32_t getRecogArea(DetectAreaList &stList) = 0;
@@ -131,6 +162,37 @@ public:
     int32_t setInfoWhiteList(const InfoMatchRule *pstRule) override;
 
     // parking: vehicle lists
+    int32_t exportBlockAllowListFile(const void *lpIgnored, const char *pcFile) override;
+    int32_t importBlockAllowListFile(const void *lpIgnored, const char *pcFile) override;
+    int32_t addBlockAllowListBasic(uint32_t dwListType, const VehicleRecordExtern *pstRecords,
+                                   VehicleResultInfo *pstResults) override;
+    int32_t addBlockAllowInfoList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
+                                  VehicleResultInfoEx *pstResults) override;
+    int32_t addBlockAllowList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
+                              VehicleResultInfo *pstResults) override;
+    int32_t modifyBlockAllowListBasic(uint32_t dwListType, const VehicleRecord *pstRecord,
+                                      VehicleResult *pstResult) override;
+    int32_t modifyBlockAllowList(uint32_t dwListType, const VehicleRecordEx *pstRecord,
+                                 VehicleResult *pstResult) override;
+    int32_t modifyBlockAllowListByPlate(uint32_t dwListType, const VehicleRecordEx *pstRecord,
+                                        VehiclePlateResultInfo *pstResult) override;
+    int32_t deleteBlockAllowListEx(uint32_t dwListType, int32_t dwVehicleID) override;
+    int32_t deleteBlockAllowListByPlateNo(uint32_t dwListType, const char *pszPlateNo) override;
+    int32_t batchDelBlockAllowList(uint32_t dwListType, const VehicleRecordIdList *pstIds,
+                                   VehicleResultInfo *pstResults) override;
+    int32_t batchDelBlockAllowListByPlateList(uint32_t dwListType, const VehicleRecordPlateList *pstPlates,
+                                              VehiclePlateResultList *pstResults) override;
+    int32_t queryBlockAllowInfo(uint32_t dwListType, int32_t dwVehicleID, VehicleRecord *pstRecord) override;
+    int32_t queryBlockAllowInfoByID(uint32_t dwListType, int32_t dwVehicleID, VehicleRecordEx *pstRecord) override;
+    int32_t queryBlockAllowInfoByPlate(uint32_t dwListType, const char *pszPlateNo,
+                                       VehicleRecordEx *pstRecord) override;
+    int32_t batchQueryBlockAllowList(uint32_t dwListType, const BatchQueryRuleInfo *pstRule,
+                                     BatchQueryResultInfo *pstResult) override;
+    int32_t batchQueryVehicleList(uint32_t dwListType, const BatchQueryRuleList *pstRules,
+                                  BatchQueryResultInfo *pstResult) override;
+    int32_t batchQueryVehicleInfoList(uint32_t dwListType, const BatchQueryRuleList *pstRules,
+                                      BatchQueryResultInfoEx *pstResult) override;
+    int32_t emptyBlockAllowList(uint32_t dwListType) override;
 
     // parking: recognition area, plate identification
     int32_t getRecogArea(DetectAreaList &stList) override;
@@ -168,6 +230,12 @@ public:
 
     int32_t isSubscribed() const { return m_nSubscribed.load(); }
     CKepoManager &manager() { return m_manager; }
+    // The own record as it stands; unlike getLoginInfo it does not refresh it first.
+    KepoLoginInfo ownLoginInfo()
+    {
+        CReadGuard guard(m_rwOwnLogin);
+        return m_stOwnLogin;
+    }
 
 private:
     // event callbacks and their user data

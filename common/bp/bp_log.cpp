@@ -153,8 +153,10 @@ bool FileRotator::Open()
 {
     if (m_pFile == nullptr) {
         m_pFile = fopen(m_strPath.c_str(), "a+");
-        if (m_pFile != nullptr)
-            fseek(m_pFile, 0, SEEK_END);   // "a+" starts at 0; the size check reads the position
+        if (m_pFile != nullptr && fseek(m_pFile, 0, SEEK_END) == 0) {
+            const long lEnd = ftell(m_pFile);
+            m_llWritePos = lEnd > 0 ? lEnd : 0;
+        }
     }
     return m_pFile != nullptr;
 }
@@ -222,8 +224,11 @@ void FileRotator::CheckRotate()
         m_pFile = fopen(m_strPath.c_str(), "w+");
         if (m_pFile == nullptr)
             return;
+        m_llWritePos = 0;
     }
-    if (ftell(m_pFile) > static_cast<long>(m_nMaxSize)) {
+    // The write position is counted rather than asked of the stream: for a file opened to
+    // append, every ftell is a trip to the kernel.
+    if (m_llWritePos > static_cast<long long>(m_nMaxSize)) {
         Close();
         Rotate();
         // "a+" rather than "w+": when the rename failed the live file is still here and its
@@ -270,7 +275,7 @@ int32_t FileRotator::WriteLine(int32_t nLevel, int32_t nModule, const char *pszF
     b.Text("] ");
     b.Text(pszMessage);
     b.Char('\n');
-    fwrite(m_szLine, 1, b.Finish(), m_pFile);
+    m_llWritePos += static_cast<long long>(fwrite(m_szLine, 1, b.Finish(), m_pFile));
     fflush(m_pFile);
     return 0;
 }

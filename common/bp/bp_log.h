@@ -33,6 +33,7 @@ private:
     void SplitPath();
 
     FILE *m_pFile;
+    long long m_llWritePos = 0;   // bytes in the live file, counted as lines are written
     int32_t m_nMaxSize;
     std::string m_strFolder;
     std::string m_strPath;
