@@ -1,5 +1,5 @@
 // The device's channel list: the refresh that authenticates with the REST call template's
-// pieces, and the plain GET that reads the list into the channel map.
+// own helpers, and the plain GET that reads the list into the channel map.
 #include "src/network_KEPO.h"
 
 #include <cjson/cJSON.h>
