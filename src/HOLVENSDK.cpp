@@ -39,7 +39,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
         g_pSigleObject = new CSigleObject();
 
     // 5. keep-alive pool
-
+    g_pSigleObject->startKeepAliveThread();
 
     // 6. serial-channel receiver
 
@@ -86,7 +86,9 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
     releaseParkApiThread();
 
     // 6. keep-alive pool
-
+    WRITE_LOG(2, "stopKeepAliveThread ReleaseInstance.");
+    if (g_pSigleObject != nullptr)
+        g_pSigleObject->stopKeepAliveThread();
 
     // 7. serial-channel receiver
 

@@ -72,6 +72,7 @@ CNetKEPO *_login_(const char *pszDevIP, int32_t dwPort, const char *pszUserName,
         nError = 114;
         return nullptr;
     }
+    pGlobal->addKeepAliveDevice(pDevice);
     {
         CWriteGuard guard(pGlobal->m_rwDevice);
         pGlobal->m_mapDevice[pDevice] = pDevice;
@@ -124,6 +125,8 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Logout(void *lpUserID)
     if (InvalidPointer(lpUserID, "QUELMAR_Logout. Invalid param, lpUserID : %p"))
         return 0;
     WRITE_LOG(4, "QUELMAR_Logout. start logout device userID : %p", lpUserID);
+    // First of all: from here on no keep-alive outcome acts on the device.
+    pGlobal->removeKeepAliveDevice(lpUserID);
     pGlobal->removeReSubscribeDevice(lpUserID);
     QUELMAR_Unsubscribe(lpUserID);
     CNetKEPO *pDevice = nullptr;

@@ -276,6 +276,11 @@ void CNetKEPO::getKeepAliveUrl(std::string &strUrl)
     (void)strUrl;   // devices need no keep-alive URL of their own; the text stays empty
 }
 
+int32_t CNetKEPO::updateChannelList()
+{
+    return m_manager.updateChannelList();
+}
+
 int32_t CNetKEPO::getDeviceBaseInfo(DeviceInfo *pstDeviceInfo)
 {
     int32_t nRet = m_manager.getDeviceBaseInfo(pstDeviceInfo);

@@ -58,6 +58,7 @@ public:
     virtual int32_t resubscribeEvent() = 0;
     virtual void getKeepAliveUrl(std::string &strUrl) = 0;
     // channel list
+    virtual int32_t updateChannelList() = 0;
 
     virtual int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) = 0;
     // parking: gate, trigger, capture test
@@ -187,6 +188,7 @@ public:
     int32_t resubscribeEvent() override;
     void getKeepAliveUrl(std::string &strUrl) override;
     // channel list
+    int32_t updateChannelList() override;
 
     int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) override;
     // parking: gate, trigger, capture test

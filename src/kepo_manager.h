@@ -47,6 +47,8 @@ public:
     int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) { return m_system.getDeviceInfo(pstDeviceInfo); }
 
     // network
+    int32_t updateChannelList() { return m_network.getChannel(); }
+    CKepoNetwork &network() { return m_network; }
 
     // parking: gate, trigger, capture test, recognition, white list, LED, IO
     int32_t setOpenSDKProgram(int32_t nMode) { return m_park.setOPenSDKProgram(nMode); }

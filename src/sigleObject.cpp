@@ -4,10 +4,17 @@
 #include "common/bp/bp_log.h"
 #include "src/NetKEPO.h"
 #include "src/alarmThread_KEPO.h"
+#include "src/keepAlive_thread.h"
 
 namespace ns_Marobi {
 
 CSigleObject *g_pSigleObject = nullptr;
+
+namespace {
+
+std::atomic<int32_t> g_nKeepAlivePeriodMs{KEEPALIVE_PERIOD_MS};   // changed by tests only
+
+} // namespace
 
 CSigleObject::CSigleObject() : m_nLastError(0)
 {
@@ -16,6 +23,7 @@ CSigleObject::CSigleObject() : m_nLastError(0)
 CSigleObject::~CSigleObject()
 {
     // Objects still registered are not released: the host closes them before cleanup.
+    stopKeepAliveThread();   // its threads look devices up in the registries below
 }
 
 CNetKEPO *CSigleObject::findDevice(const void *lpUserID)
@@ -84,6 +92,78 @@ void CSigleObject::removeReSubscribeDevice(const void *lpUserID)
     CReSubScribeThread *pThread = m_pReSubscribeThread.load();
     if (pThread != nullptr && pThread->hasDevice(lpUserID) == 0)
         pThread->removeDevice(lpUserID);
+}
+
+void CSigleObject::startKeepAliveThread()
+{
+    if (m_pKeepAlivePool)
+        return;
+    m_nRoundRobin = 0;
+    m_pKeepAlivePool.reset(new CKeepAliveThread[KEEPALIVE_POOL_SIZE]);
+    for (int32_t i = 0; i < KEEPALIVE_POOL_SIZE; ++i) {
+        m_pKeepAlivePool[i].setPeriod(g_nKeepAlivePeriodMs.load());
+        m_pKeepAlivePool[i].setSlot(i, KEEPALIVE_POOL_SIZE);
+        m_pKeepAlivePool[i].Start();
+    }
+}
+
+void CSigleObject::stopKeepAliveThread()
+{
+    if (!m_pKeepAlivePool)
+        return;
+    // All ten leave their cycles at once; each join then waits at most for its own
+    // request in flight, which overlaps with the others'.
+    for (int32_t i = 0; i < KEEPALIVE_POOL_SIZE; ++i)
+        m_pKeepAlivePool[i].requestStop();
+    for (int32_t i = 0; i < KEEPALIVE_POOL_SIZE; ++i)
+        m_pKeepAlivePool[i].Stop();
+    m_pKeepAlivePool.reset();
+}
+
+void CSigleObject::addKeepAliveDevice(CNetKEPO *pDevice)
+{
+    if (!m_pKeepAlivePool)
+        return;
+    for (int32_t i = 0; i < KEEPALIVE_POOL_SIZE; ++i) {
+        if (m_pKeepAlivePool[i].hasDevice(pDevice) == 0) {
+            WRITE_LOG(2, "the device is exist");
+            return;
+        }
+    }
+    CWriteGuard guard(m_rwRoundRobin);
+    if (m_nRoundRobin > KEEPALIVE_POOL_SIZE - 1)
+        m_nRoundRobin = 0;
+    m_pKeepAlivePool[m_nRoundRobin].addDevice(pDevice);
+    ++m_nRoundRobin;
+}
+
+void CSigleObject::removeKeepAliveDevice(const void *lpUserID)
+{
+    if (!m_pKeepAlivePool)
+        return;
+    for (int32_t i = 0; i < KEEPALIVE_POOL_SIZE; ++i) {
+        if (m_pKeepAlivePool[i].hasDevice(lpUserID) == 0) {
+            m_pKeepAlivePool[i].removeDevice(lpUserID);
+            return;
+        }
+    }
+}
+
+CKeepAliveThread *CSigleObject::keepAliveThreadAt(int32_t nSlot)
+{
+    if (!m_pKeepAlivePool || nSlot < 0 || nSlot >= KEEPALIVE_POOL_SIZE)
+        return nullptr;
+    return &m_pKeepAlivePool[nSlot];
+}
+
+void CSigleObject::setKeepAlivePeriodForTest(int32_t nPeriodMs)
+{
+    g_nKeepAlivePeriodMs.store(nPeriodMs);
+    CSigleObject *pGlobal = g_pSigleObject;
+    if (pGlobal == nullptr || !pGlobal->m_pKeepAlivePool)
+        return;
+    for (int32_t i = 0; i < KEEPALIVE_POOL_SIZE; ++i)
+        pGlobal->m_pKeepAlivePool[i].setPeriod(nPeriodMs);
 }
 
 } // namespace ns_Marobi

@@ -6,9 +6,12 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "QUELMARSDK.h"
 #include "base/lock.h"
+
+class CKeepAliveThread;
 
 namespace ns_Marobi {
 
@@ -39,7 +42,22 @@ public:
     int32_t postExceptionReport(void *lpUserID, uint32_t dwType, const ExceptionInfo &stInfo);
 
     // keep-alive pool
-
+    static constexpr int32_t KEEPALIVE_POOL_SIZE = 10;
+    void startKeepAliveThread();     // only while the pool does not exist
+    void stopKeepAliveThread();      // stops the ten in pool order and deletes the pool
+    // A device already held by one of the ten stays where it is; otherwise the thread at
+    // the round-robin index takes it.
+    void addKeepAliveDevice(CNetKEPO *pDevice);
+    void removeKeepAliveDevice(const void *lpUserID);
+    // For tests: the pool's thread in a slot (null without the pool), and a shorter period
+    // for the ten of this pool and of every pool started later.
+    CKeepAliveThread *keepAliveThreadAt(int32_t nSlot);
+    static void setKeepAlivePeriodForTest(int32_t nPeriodMs);
+private:
+    std::unique_ptr<CKeepAliveThread[]> m_pKeepAlivePool;
+    CRWLock m_rwRoundRobin;          // guards the round-robin index
+    int32_t m_nRoundRobin = 0;
+public:
 
     // report threads and the listener
     // Each post is 101 while its thread does not exist, and the caller then frees what the
