@@ -39,20 +39,29 @@ CRWLock &NonceLock()
 
 const char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The value of a Base64 character, or -1 for one outside the alphabet.
+// The value of each byte as a Base64 character, -1 outside the alphabet: a table, since a
+// picture of a vehicle notification is hundreds of thousands of characters.
+struct Base64Table {
+    int8_t v[256];
+    constexpr Base64Table() : v()
+    {
+        for (int i = 0; i < 256; ++i)
+            v[i] = -1;
+        for (int i = 0; i < 26; ++i) {
+            v['A' + i] = static_cast<int8_t>(i);
+            v['a' + i] = static_cast<int8_t>(26 + i);
+        }
+        for (int i = 0; i < 10; ++i)
+            v['0' + i] = static_cast<int8_t>(52 + i);
+        v['+'] = 62;
+        v['/'] = 63;
+    }
+};
+constexpr Base64Table BASE64_TABLE;
+
 int Base64Value(unsigned char c)
 {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
+    return BASE64_TABLE.v[c];
 }
 
 constexpr size_t MAX_DIR_PATH = 259;
@@ -136,9 +145,20 @@ int Base64Decode(const char *pucCodedSrc, uint32_t dwCapacity, uint8_t *pucPlain
         return 0;
 
     uint8_t *pOut = pucPlainDst;
+    size_t i = 0;
+    // Whole groups of four characters make three bytes each; the rest bit by bit.
+    for (; i + 4 <= nChars; i += 4) {
+        const uint32_t q = static_cast<uint32_t>(Base64Value(pIn[i])) << 18 |
+                           static_cast<uint32_t>(Base64Value(pIn[i + 1])) << 12 |
+                           static_cast<uint32_t>(Base64Value(pIn[i + 2])) << 6 |
+                           static_cast<uint32_t>(Base64Value(pIn[i + 3]));
+        *pOut++ = static_cast<uint8_t>(q >> 16);
+        *pOut++ = static_cast<uint8_t>(q >> 8);
+        *pOut++ = static_cast<uint8_t>(q);
+    }
     uint32_t v = 0;
     int nBits = 0;
-    for (size_t i = 0; i < nChars; ++i) {
+    for (; i < nChars; ++i) {
         v = (v << 6) | static_cast<uint32_t>(Base64Value(pIn[i]));
         nBits += 6;
         if (nBits >= 8) {

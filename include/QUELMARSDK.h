@@ -91,6 +91,125 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetWriteLogFlag(int32_t bWriteLog);
 
 /* ---- Event records and callbacks ---- */
 
+/* Every record below, and every array and picture it points to, belongs to the library
+ * and lives only until the callback that receives it returns: copy what you keep. */
+
+/* One resource entry of a resource-event notification. */
+typedef struct {
+    int32_t ResType;
+    int32_t ResID;
+    int32_t FirstSubResID;
+    int32_t SecondSubResID;
+    uint8_t Reserved[16];
+} KepoResInfo;
+
+#define QUELMAR_REPORT_ALARM        0      /* KepoReportInfo.nReportType: stAlarmInfo is filled */
+#define QUELMAR_REPORT_RES_INFOS    1      /* KepoReportInfo.nReportType: stEventInfo is filled */
+#define QUELMAR_RES_INFO_INLINE     1024   /* resource entries held inside the record */
+#define QUELMAR_ALARM_PARK_INPUT_IO 9      /* alarm type of an IO-input alarm */
+#define QUELMAR_ALARM_UNKNOWN       0xFFFF /* alarm type text not known to the library */
+
+typedef struct {
+    int32_t nAlarmType;     /* code of the device's "AlarmType" text, QUELMAR_ALARM_UNKNOWN if unknown */
+    int32_t nChannelID;     /* AlarmSrcID / 100 for an IO-input alarm, else AlarmSrcID */
+    int32_t AlarmSeq;
+    int32_t AlarmSrcID;
+    int32_t nSubIndex;      /* AlarmSrcID % 100 for an IO-input alarm, else 0 */
+    int64_t TimeStamp;
+    char AlarmSrcName[68];
+    int32_t AlarmLevel;
+    uint8_t Reserved[480];
+} KepoAlarmInfo;
+
+typedef struct {
+    int32_t Num;                            /* number of resource entries */
+    KepoResInfo ResInfos[QUELMAR_RES_INFO_INLINE];   /* the first ones */
+    int32_t Action;
+    KepoResInfo *pstExtraResInfos;          /* entries beyond the inline ones (Num - 1024), or NULL */
+    uint8_t Reserved[32];
+} KepoEventInfo;
+
+/* A general notification: an alarm or a list of resource events. */
+typedef struct {
+    int32_t nReportType;    /* QUELMAR_REPORT_ALARM or QUELMAR_REPORT_RES_INFOS */
+    KepoAlarmInfo stAlarmInfo;
+    KepoEventInfo stEventInfo;
+} KepoReportInfo;
+
+/* One picture of a vehicle passage: Size bytes at Data, followed by one zero byte.
+ * A picture that could not be taken has Size 0 and Data NULL. */
+typedef struct {
+    uint32_t Index;
+    uint32_t Type;
+    uint32_t Format;
+    uint32_t Width;
+    uint32_t Height;
+    uint32_t CaptureTime;
+    uint32_t Size;
+    uint8_t *Data;
+    uint8_t Reserved[128];
+} ImageInfo;
+
+typedef struct {
+    uint32_t Type;
+    uint32_t Color;
+    uint32_t SpeedUnit;
+    uint32_t SpeedValue;
+    uint32_t SpeedType;
+    char VehicleBrand[128];
+    uint32_t ImageDirection;
+    uint32_t DriveStatus;
+    uint8_t Reserved[96];
+} KepoVehicleAttribute;
+
+typedef struct {
+    char szPlateNo[32];
+    uint32_t udwColor;
+    uint32_t udwType;
+    uint8_t Reserved[132];
+} KepoPlateAttribute;
+
+/* A vehicle passage: the vehicle, its plate and its pictures. */
+typedef struct {
+    char Reference[32];
+    char DeviceID[32];
+    uint32_t NotificationType;
+    uint32_t TimeStamp;
+    char Position[32];
+    uint32_t TriggerType;
+    KepoVehicleAttribute VehicleAttributeInfo;
+    KepoPlateAttribute PlateAttributeInfo;
+    uint32_t udwImageNum;         /* entries of ImageInfoList */
+    ImageInfo *ImageInfoList;     /* NULL when there are none */
+    uint8_t Reserved[128];
+} VehicleInfoData;
+
+/* A gate alarm. CurrentTime is "YYYY-MM-DD hh:mm:ss". */
+typedef struct {
+    char CameraID[32];
+    char CurrentTime[20];
+    uint32_t EventType;
+    uint8_t Reserved[128];
+} GateAlarmInfo;
+
+/* An IO-input alarm, taken from a general alarm of type QUELMAR_ALARM_PARK_INPUT_IO. */
+typedef struct {
+    uint32_t dwChannelID;   /* the alarm's AlarmSrcID */
+    char szName[64];        /* the alarm's AlarmSrcName */
+    int64_t TimeStamp;
+    uint32_t dwValue;       /* the alarm's AlarmLevel */
+    uint8_t Reserved[100];
+} IOInputAlarmInfo;
+
+/* Event callbacks run on library threads, one thread per event kind, never under a lock
+ * of the library; the first argument is the device handle. */
+typedef void (QUELMAR_CALL *AlarmMessCallBack_PF)(void *lpUserID, KepoReportInfo *pstReportInfo, void *pReserved,
+                                                  int32_t nReserved, void *pUser);
+typedef void (QUELMAR_CALL *VehicleInfoCallBack_PF)(void *lpUserID, VehicleInfoData *pstVehicleInfo, void *pUser);
+typedef void (QUELMAR_CALL *GateAlarmCallBack_PF)(void *lpUserID, GateAlarmInfo *pstGateAlarmInfo, void *pUser);
+typedef void (QUELMAR_CALL *IOInAlarmMessCallBack_PF)(void *lpUserID, IOInputAlarmInfo *pstIOInputAlarmInfo,
+                                                      void *pUser);
+
 
 /* ---- Parking: gate, trigger, capture test, recognition area, plate identification,
  *      white-list rule, LED display and voice, IO outputs and inputs ---- */
@@ -176,6 +295,130 @@ typedef struct {
 
 /* ---- Parking: allow and block vehicle lists ---- */
 
+/* List type of the vehicle-list exports. */
+#define QUELMAR_LIST_ALLOW 1
+#define QUELMAR_LIST_BLOCK 2
+
+/* Result lists of the edit exports hold at most this many entries (the caller's array
+ * needs room for as many); a page of a batch query at most QUELMAR_QUERY_PAGE_MAX. */
+#define QUELMAR_VEHICLE_RESULT_MAX 32
+#define QUELMAR_QUERY_PAGE_MAX     10
+#define QUELMAR_PLATE_LEN          32
+
+/* The device refused the one entry of a single-entry request. */
+#define QUELMAR_ERR_ENTRY_REFUSED  208
+
+/* Texts are NUL-terminated within their field. Times are the device's unit. */
+typedef struct {
+    int32_t ID;
+    char Plate[QUELMAR_PLATE_LEN];
+    int64_t BeginTime;
+    int64_t EndTime;
+} VehicleRecord;
+
+typedef struct {
+    int32_t ID;
+    int32_t Enabled;
+    char Plate[QUELMAR_PLATE_LEN];
+    int64_t BeginTime;
+    int64_t EndTime;
+    uint32_t UserDefined;
+    char Comment[32];
+    int32_t ReqSeq;            /* sent by QUELMAR_AddBlockAllowInfoList only */
+    uint8_t Reserved[96];
+} VehicleRecordEx;
+
+/* ResultCode is the device's code for the entry; 0 means done. */
+typedef struct {
+    int32_t VehicleID;
+    int32_t ResultCode;
+} VehicleResult;
+
+typedef struct {
+    int32_t ReqSeq;
+    int32_t VehicleID;
+    int32_t ResultCode;
+} VehicleResultEx;
+
+typedef struct {
+    char Plate[QUELMAR_PLATE_LEN];
+    int32_t ResultCode;
+} VehiclePlateResultInfo;
+
+/* Input lists: Num entries at the pointer. */
+typedef struct {
+    uint32_t Num;
+    VehicleRecord *pstVehicleRecord;
+} VehicleRecordExtern;
+
+typedef struct {
+    uint32_t Num;
+    VehicleRecordEx *pstVehicleRecordEx;
+} VehicleRecordExternEx;
+
+typedef struct {
+    uint32_t Num;
+    int32_t *pnVehicleID;
+} VehicleRecordIdList;
+
+typedef struct {
+    uint32_t Num;
+    char (*pszPlate)[QUELMAR_PLATE_LEN];
+} VehicleRecordPlateList;
+
+/* Output lists: the library sets Num and writes at most QUELMAR_VEHICLE_RESULT_MAX entries. */
+typedef struct {
+    uint32_t Num;
+    VehicleResult *pstVehicleResult;
+} VehicleResultInfo;
+
+typedef struct {
+    uint32_t Num;
+    VehicleResultEx *pstVehicleResultEx;
+} VehicleResultInfoEx;
+
+typedef struct {
+    uint32_t Num;
+    VehiclePlateResultInfo *pstPlateResult;
+} VehiclePlateResultList;
+
+/* One query condition; QryType, Data and Mode are the device's. */
+typedef struct {
+    uint32_t QryType;
+    char Data[128];
+    uint32_t Mode;
+} BatchQueryRule;
+
+/* A condition plus ExtraValue, sent as a second condition with QryType 4 and Mode 4. */
+typedef struct {
+    uint32_t QryType;
+    char Data[128];
+    uint32_t Mode;
+    uint32_t ExtraValue;
+} BatchQueryRuleInfo;
+
+typedef struct {
+    uint32_t Num;
+    BatchQueryRule *pstBatchQueryRule;
+} BatchQueryRuleList;
+
+/* One page: the device's totals and Num (at most QUELMAR_QUERY_PAGE_MAX) entries. */
+typedef struct {
+    int32_t Total;
+    int32_t TotalPage;
+    int32_t CurPage;
+    uint32_t Num;
+    VehicleRecord VehicleInfo[QUELMAR_QUERY_PAGE_MAX];
+} BatchQueryResultInfo;
+
+typedef struct {
+    int32_t Total;
+    int32_t TotalPage;
+    int32_t CurPage;
+    uint32_t Num;
+    VehicleRecordEx VehicleInfo[QUELMAR_QUERY_PAGE_MAX];
+} BatchQueryResultInfoEx;
+
 
 /* Sessions. The handle is the device; NULL on failure. */
 QUELMAR_API void *QUELMAR_CALL QUELMAR_Login(const char *pszDevIP, int32_t dwPort, const char *pszUserName,
@@ -186,6 +429,19 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetDeviceBaseInfo(void *lpUserID, Devic
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetExceptionCallBack(ExceptionCallBack_PF pfCallBack, void *pUser);
 
 /* Event callbacks. */
+/* General alarms; NULL cancels the device's subscription, which stops every notification
+ * of the device, vehicle passages and gate alarms included. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetAlarmCallBack(void *lpUserID, AlarmMessCallBack_PF pfAlarmCallBack,
+                                                          void *pUser);
+/* IO-input alarms; takes the place of the general alarm callback of the device. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetIOInputAlarmCallBack(void *lpUserID,
+                                                                 IOInAlarmMessCallBack_PF pfIOInAlarmCallBack,
+                                                                 void *pUser);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetVehicleInfoCallBack(void *lpUserID,
+                                                                VehicleInfoCallBack_PF pfVehicleInfoCallBack,
+                                                                void *pUser);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetGateAlarmCallBack(void *lpUserID, GateAlarmCallBack_PF pfGateAlarmCallBack,
+                                                              void *pUser);
 
 
 /* Parking: gate, trigger, capture test, recognition, white list, LED, IO. */
@@ -227,6 +483,56 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetIOInPutValue(void *lpUserID, uint32_
 
 
 /* Parking: allow and block vehicle lists and their files. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_AddBlockAllowList(void *lpUserID, uint32_t dwListType,
+                                                          VehicleRecordExtern *pstVehicleRecordExtern,
+                                                          VehicleResultInfo *pstVehicleResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_AddBlockAllowInfoList(void *lpUserID, uint32_t dwListType,
+                                                              VehicleRecordExternEx *pstVehicleRecordExternEx,
+                                                              VehicleResultInfoEx *pstVehicleResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyBlockAllowList(void *lpUserID, uint32_t dwListType,
+                                                             VehicleRecord *pstVehicleRecord,
+                                                             VehicleResult *pstVehicleResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyBlockAllowListByID(void *lpUserID, uint32_t dwListType,
+                                                                 VehicleRecordEx *pstVehicleRecord,
+                                                                 VehicleResult *pstVehicleResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyBlockAllowListByPlate(
+    void *lpUserID, uint32_t dwListType, VehicleRecordEx *pstVehicleRecord,
+    VehiclePlateResultInfo *pstVehiclePlateResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_DeleteBlockAllowList(void *lpUserID, uint32_t dwListType,
+                                                             int32_t dwVehicleID);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchDelBlockAllowList(void *lpUserID, uint32_t dwListType,
+                                                               VehicleRecordIdList *pstVehicleRecordIdList,
+                                                               VehicleResultInfo *pstVehicleResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchDelBlockAllowListByIDList(
+    void *lpUserID, uint32_t dwListType, VehicleRecordIdList *pstVehicleRecordIdList,
+    VehicleResultInfo *pstVehicleResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchDelBlockAllowListByPlateList(
+    void *lpUserID, uint32_t dwListType, VehicleRecordPlateList *pstVehicleRecordPlateList,
+    VehiclePlateResultList *pstVehiclePlateResultList);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_EmptyBlockAllowList(void *lpUserID, uint32_t dwListType);
+
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_QueryBlockAllowInfo(void *lpUserID, uint32_t dwListType,
+                                                            int32_t dwVehicleID, VehicleRecord *pstVehicleRecord);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_QueryBlockAllowInfoByID(void *lpUserID, uint32_t dwListType,
+                                                                int32_t dwVehicleID,
+                                                                VehicleRecordEx *pstVehicleRecord);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_QueryBlockAllowInfoByPlate(void *lpUserID, uint32_t dwListType,
+                                                                   const char *pszPlateNo,
+                                                                   VehicleRecordEx *pstVehicleRecord);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchQueryBlockAllowList(void *lpUserID, uint32_t dwListType,
+                                                                 BatchQueryRuleInfo *pstBatchQueryRuleInfo,
+                                                                 BatchQueryResultInfo *pstBatchQueryResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchQueryVehicleList(void *lpUserID, uint32_t dwListType,
+                                                              BatchQueryRuleList *pstBatchQueryRuleList,
+                                                              BatchQueryResultInfo *pstBatchQueryResultInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchQueryVehicleInfoList(void *lpUserID, uint32_t dwListType,
+                                                                  BatchQueryRuleList *pstBatchQueryRuleList,
+                                                                  BatchQueryResultInfoEx *pstBatchQueryResultInfo);
+
+/* The file's base name chooses the list: "GateAllowlist.csv" or "GateBlocklist.csv" after
+ * the path's last backslash, or else its last slash. The bytes travel unchanged. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ExportBlockAllowListFile(void *lpUserID, const char *pcFile);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ImportBlockAllowListFile(void *lpUserID, const char *pcFile);
 
 
 

@@ -128,4 +128,60 @@ std::string InetNtoa(uint32_t dwAddrNetOrder)
     return szText;
 }
 
+int TcpSocket()
+{
+    return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+int BindAny(int fd, uint16_t wPort)
+{
+    struct sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(wPort);
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    return bind(fd, reinterpret_cast<struct sockaddr *>(&addr), sizeof(addr)) == 0 ? 0 : -1;
+}
+
+int Listen(int fd, int nBacklog)
+{
+    return listen(fd, nBacklog) == 0 ? 0 : -1;
+}
+
+int AcceptTimeout(int fd, int nTimeoutMs, std::string &strPeer)
+{
+    struct pollfd pfd = {fd, POLLIN, 0};
+    int rc = poll(&pfd, 1, nTimeoutMs);
+    if (rc == 0 || (rc < 0 && errno == EINTR))
+        return -2;
+    if (rc < 0)
+        return -1;
+    struct sockaddr_in peer = {};
+    socklen_t nLen = sizeof(peer);
+    int conn = accept4(fd, reinterpret_cast<struct sockaddr *>(&peer), &nLen, SOCK_CLOEXEC);
+    if (conn < 0)
+        return errno == EAGAIN || errno == EINTR || errno == ECONNABORTED ? -2 : -1;
+    strPeer = peer.sin_family == AF_INET ? InetNtoa(peer.sin_addr.s_addr) : std::string();
+    return conn;
+}
+
+int RecvTimeout(int fd, char *pBuf, size_t nSize, int nTimeoutMs)
+{
+    struct pollfd pfd = {fd, POLLIN, 0};
+    int rc = poll(&pfd, 1, nTimeoutMs);
+    if (rc == 0 || (rc < 0 && errno == EINTR))
+        return -2;
+    if (rc < 0)
+        return -1;
+    ssize_t n = recv(fd, pBuf, nSize, 0);
+    if (n < 0)
+        return errno == EAGAIN || errno == EINTR ? -2 : -1;
+    return static_cast<int>(n);
+}
+
+int SendOnce(int fd, const char *pData, size_t nSize)
+{
+    ssize_t n = send(fd, pData, nSize, MSG_NOSIGNAL);
+    return n < 0 ? -1 : static_cast<int>(n);
+}
+
 } // namespace plat

@@ -3,6 +3,7 @@
 #ifndef QUELMAR_PLATFORM_NET_H
 #define QUELMAR_PLATFORM_NET_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,20 @@ int LocalAddressToward(const char *pszIp, uint16_t wPort, int nTimeoutMs, std::s
 // Converts dotted text to a 32-bit address in network order the way inet_addr does.
 uint32_t InetAddr(const char *pszIp);
 std::string InetNtoa(uint32_t dwAddrNetOrder);
+
+// TCP server side: an IPv4 listener and the connections it accepts.
+int TcpSocket();
+// Binds to all local addresses on wPort.
+int BindAny(int fd, uint16_t wPort);
+int Listen(int fd, int nBacklog);
+// Waits at most nTimeoutMs for a connection: its descriptor, -2 when none came, -1 on a
+// failed accept. strPeer gets the peer's dotted address (empty when it has none).
+int AcceptTimeout(int fd, int nTimeoutMs, std::string &strPeer);
+// Waits at most nTimeoutMs for data and reads up to nSize bytes: the count, 0 when the
+// peer closed, -2 when no data came, -1 on an error.
+int RecvTimeout(int fd, char *pBuf, size_t nSize, int nTimeoutMs);
+// One send that never raises SIGPIPE: the bytes sent, or -1.
+int SendOnce(int fd, const char *pData, size_t nSize);
 
 } // namespace plat
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
@@ -45,6 +46,13 @@ bool PathExists(const char *pszPath)
     // access() rather than stat(): reading a file's attributes makes the kernel keep its
     // timestamps finer on the next write, which the log pays for on every line.
     return pszPath != nullptr && access(pszPath, F_OK) == 0;
+}
+
+int ReplaceFile(const char *pszFrom, const char *pszTo)
+{
+    if (pszFrom == nullptr || pszTo == nullptr)
+        return -1;
+    return rename(pszFrom, pszTo) == 0 ? 0 : -1;
 }
 
 namespace {

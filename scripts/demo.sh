@@ -1,8 +1,40 @@
 #!/usr/bin/env bash
-# Installs the packages, builds the library and runs the example host.
+# Installs the packages, builds the library, starts the simulated device and runs the
+# example host against it: log in, print the device information, log out, clean up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+port=8082
 ./scripts/deps.sh
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)"
-./build/quelmar_demo
+
+devsim=build/tests/quelmar-devsim
+if [ ! -x "$devsim" ]; then
+  echo "demo.sh: $devsim was not built (the demo needs QUELMAR_TESTS=ON)" >&2
+  exit 1
+fi
+log=$(mktemp)
+"$devsim" "$port" admin admin123 >/dev/null 2>"$log" &
+sim=$!
+trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; rm -f "$log"' EXIT
+
+# Up to ten seconds for the device to listen; it may also have died (port taken).
+listening=no
+for _ in $(seq 100); do
+  if ! kill -0 "$sim" 2>/dev/null; then
+    break
+  fi
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    listening=yes
+    break
+  fi
+  sleep 0.1
+done
+if [ "$listening" != yes ]; then
+  echo "demo.sh: the simulated device does not listen on 127.0.0.1:$port" >&2
+  cat "$log" >&2
+  exit 1
+fi
+echo "simulated device listening on 127.0.0.1:$port"
+
+./build/quelmar_demo 127.0.0.1 "$port" admin admin123

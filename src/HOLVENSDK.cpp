@@ -8,6 +8,7 @@
 #include "platform/net.h"
 #include "src/export_frame.h"
 #include "src/alarmThread_KEPO.h"
+#include "src/eventServer_thread.h"
 #include "src/parkApi_thread.h"
 #include "src/sigleObject.h"
 
@@ -52,8 +53,9 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
     // 9. media libraries
 
 
-    // 10. notification listener
-
+    // 10. notification listener: bound before we return, so a login finds its port
+    if (g_pSigleObject->m_pAlarmServerThread.load() == nullptr)
+        g_pSigleObject->m_pAlarmServerThread.store(CAlarmServerThreadKEPO_Old::GetInstance());
 
     WRITE_LOG(4, "QUELMARSDK init succeed.");
     return 1;
@@ -63,10 +65,22 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
 {
     // 1. notification listener
+    WRITE_LOG(2, "CAlarmServerThreadKEPO_Old ReleaseInstance.");
+    CAlarmServerThreadKEPO_Old::ReleaseInstance();
+    if (g_pSigleObject != nullptr)
+        g_pSigleObject->m_pAlarmServerThread.store(nullptr);
 
-
-    // 2.-4. alarm, vehicle and gate-alarm report threads
-
+    // 2.-4. alarm, vehicle and gate-alarm report threads; what they still hold is dropped
+    CKepoAlarmReportThread::ReleaseInstance();
+    WRITE_LOG(2, "CVehicleInfoReportThread ReleaseInstance.");
+    CVehicleInfoReportThread::ReleaseInstance();
+    WRITE_LOG(2, "CGateAlarmReportThread ReleaseInstance.");
+    CGateAlarmReportThread::ReleaseInstance();
+    if (g_pSigleObject != nullptr) {
+        g_pSigleObject->m_pAlarmReportThread.store(nullptr);
+        g_pSigleObject->m_pVehicleReportThread.store(nullptr);
+        g_pSigleObject->m_pGateAlarmReportThread.store(nullptr);
+    }
 
     // 5. park API thread
     releaseParkApiThread();
@@ -84,7 +98,10 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
         g_pSigleObject->m_pExceptionThread.store(nullptr);
 
     // 9. resubscribe thread
-
+    WRITE_LOG(2, "CReSubScribeThread ReleaseInstance.");
+    CReSubScribeThread::ReleaseInstance();
+    if (g_pSigleObject != nullptr)
+        g_pSigleObject->m_pReSubscribeThread.store(nullptr);
 
     // 10. libcurl
     WRITE_LOG(2, "curl_global_cleanup ReleaseInstance.");

@@ -124,6 +124,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Logout(void *lpUserID)
     if (InvalidPointer(lpUserID, "QUELMAR_Logout. Invalid param, lpUserID : %p"))
         return 0;
     WRITE_LOG(4, "QUELMAR_Logout. start logout device userID : %p", lpUserID);
+    pGlobal->removeReSubscribeDevice(lpUserID);
     QUELMAR_Unsubscribe(lpUserID);
     CNetKEPO *pDevice = nullptr;
     {

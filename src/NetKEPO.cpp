@@ -5,6 +5,9 @@
 #include <new>
 
 #include "common/bp/bp_log.h"
+#include "src/alarmThread_KEPO.h"
+#include "src/eventServer_thread.h"
+#include "src/event_handlers.h"
 #include "src/sigleObject.h"
 
 namespace ns_Marobi {
@@ -104,6 +107,51 @@ int32_t CNetKEPO::fetchRSAPublicKey(KepoLoginInfo &stLogin)
         return 0;
     WRITE_LOG(4, "getRSAPublicKeyEx failed ,retcode : %d", nRet);
     return m_manager.fetchRSAPublicKey(stLogin, strNonce, strQop);
+}
+
+// Makes sure the listener and the threads a general alarm needs exist, then renews the
+// device's subscription (or only cancels it for a null callback); the callback is stored
+// only when every step went through.
+int32_t CNetKEPO::setAlarmCBFunc_V30(AlarmMessCallBack_PF pfCallBack, void *pUser)
+{
+    constexpr int32_t ERR_NO_THREAD = 101;
+    CSigleObject *pGlobal = g_pSigleObject;
+    setAlarmMsgHandler(reportAlarmMsg);
+    if (pGlobal->m_pAlarmServerThread.load() == nullptr)
+        pGlobal->m_pAlarmServerThread.store(CAlarmServerThreadKEPO_Old::GetInstance());
+    if (pGlobal->m_pAlarmServerThread.load() == nullptr) {
+        WRITE_LOG(5, "setAlarmCBFunc_V30, thread not start");
+        return ERR_NO_THREAD;
+    }
+    if (pGlobal->m_pAlarmReportThread.load() == nullptr)
+        pGlobal->m_pAlarmReportThread.store(CKepoAlarmReportThread::GetInstance());
+    if (pGlobal->m_pAlarmReportThread.load() == nullptr) {
+        WRITE_LOG(5, "setAlarmCBFunc_V30, KEPO Alarm report thread not start");
+        return ERR_NO_THREAD;
+    }
+    if (pGlobal->m_pReSubscribeThread.load() == nullptr)
+        pGlobal->m_pReSubscribeThread.store(CReSubScribeThread::GetInstance());
+    if (pGlobal->m_pReSubscribeThread.load() == nullptr) {
+        WRITE_LOG(5, "setAlarmCBFunc_V30, ReSubScribe thread thread not start.");
+        return ERR_NO_THREAD;
+    }
+    int32_t nRet = unsubscribeEvent();
+    if (pfCallBack != nullptr) {
+        if (nRet != 0)
+            WRITE_LOG(4, "setAlarmCBFunc_V30 UnSubscribe and Subscribe failed, retcode: %d, userID: %p", nRet,
+                      static_cast<void *>(this));
+        nRet = subscribeEvent(0);
+        if (nRet != 0) {
+            WRITE_LOG(4, "setAlarmCBFunc_V30 Subscribe failed, retcode: %d, userID: %p", nRet,
+                      static_cast<void *>(this));
+            return nRet;
+        }
+    } else if (nRet != 0) {
+        WRITE_LOG(4, "setAlarmCBFunc_V30 failed, retcode: %d, userID: %p", nRet, static_cast<void *>(this));
+        return nRet;
+    }
+    m_alarmCB.set(pfCallBack, pUser);
+    return 0;
 }
 
 int32_t CNetKEPO::loginDevice(const KepoLoginInfo &stLogin, int32_t nIgnored, LoginLockInfo *pstLockInfo)

@@ -34,6 +34,18 @@ public:
     virtual CFindObject *getFindHandle(void *lpHandle) = 0;
     virtual int32_t fetchRSAPublicKey(KepoLoginInfo &stLogin) = 0;
     // event callbacks
+    virtual int32_t setAlarmCBFunc_V30(AlarmMessCallBack_PF pfCallBack, void *pUser) = 0;
+    virtual AlarmMessCallBack_PF getAlarmCallBack() = 0;
+    virtual void *getAlarmUserData() = 0;
+    virtual void setVehicleInfoCallBack(VehicleInfoCallBack_PF pfCallBack, void *pUser) = 0;
+    virtual VehicleInfoCallBack_PF getVehicleInfoCallBack() = 0;
+    virtual void *getVehicleInfoUserData() = 0;
+    virtual void setGateAlarmCallBack(GateAlarmCallBack_PF pfCallBack, void *pUser) = 0;
+    virtual GateAlarmCallBack_PF getGateAlarmCallBack() = 0;
+    virtual void *getGateAlarmUserData() = 0;
+    virtual void setIOInputAlarmCallBack(IOInAlarmMessCallBack_PF pfCallBack, void *pUser) = 0;
+    virtual IOInAlarmMessCallBack_PF getIOInputAlarmCallBack() = 0;
+    virtual void *getIOInputAlarmUserData() = 0;
 
     virtual int32_t loginDevice(const KepoLoginInfo &stLogin, int32_t nIgnored, LoginLockInfo *pstLockInfo) = 0;
     virtual int32_t logoutDevice() = 0;
@@ -56,6 +68,37 @@ public:
     virtual int32_t setInfoWhiteList(const InfoMatchRule *pstRule) = 0;
 
     // parking: vehicle lists
+    virtual int32_t exportBlockAllowListFile(const void *lpIgnored, const char *pcFile) = 0;
+    virtual int32_t importBlockAllowListFile(const void *lpIgnored, const char *pcFile) = 0;
+    virtual int32_t addBlockAllowListBasic(uint32_t dwListType, const VehicleRecordExtern *pstRecords,
+                                           VehicleResultInfo *pstResults) = 0;
+    virtual int32_t addBlockAllowInfoList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
+                                          VehicleResultInfoEx *pstResults) = 0;
+    virtual int32_t addBlockAllowList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
+                                      VehicleResultInfo *pstResults) = 0;
+    virtual int32_t modifyBlockAllowListBasic(uint32_t dwListType, const VehicleRecord *pstRecord,
+                                              VehicleResult *pstResult) = 0;
+    virtual int32_t modifyBlockAllowList(uint32_t dwListType, const VehicleRecordEx *pstRecord,
+                                         VehicleResult *pstResult) = 0;
+    virtual int32_t modifyBlockAllowListByPlate(uint32_t dwListType, const VehicleRecordEx *pstRecord,
+                                                VehiclePlateResultInfo *pstResult) = 0;
+    virtual int32_t deleteBlockAllowListEx(uint32_t dwListType, int32_t dwVehicleID) = 0;
+    virtual int32_t deleteBlockAllowListByPlateNo(uint32_t dwListType, const char *pszPlateNo) = 0;
+    virtual int32_t batchDelBlockAllowList(uint32_t dwListType, const VehicleRecordIdList *pstIds,
+                                           VehicleResultInfo *pstResults) = 0;
+    virtual int32_t batchDelBlockAllowListByPlateList(uint32_t dwListType, const VehicleRecordPlateList *pstPlates,
+                                                      VehiclePlateResultList *pstResults) = 0;
+    virtual int32_t queryBlockAllowInfo(uint32_t dwListType, int32_t dwVehicleID, VehicleRecord *pstRecord) = 0;
+    virtual int32_t queryBlockAllowInfoByID(uint32_t dwListType, int32_t dwVehicleID, VehicleRecordEx *pstRecord) = 0;
+    virtual int32_t queryBlockAllowInfoByPlate(uint32_t dwListType, const char *pszPlateNo,
+                                               VehicleRecordEx *pstRecord) = 0;
+    virtual int32_t batchQueryBlockAllowList(uint32_t dwListType, const BatchQueryRuleInfo *pstRule,
+                                             BatchQueryResultInfo *pstResult) = 0;
+    virtual int32_t batchQueryVehicleList(uint32_t dwListType, const BatchQueryRuleList *pstRules,
+                                          BatchQueryResultInfo *pstResult) = 0;
+    virtual int32_t batchQueryVehicleInfoList(uint32_t dwListType, const BatchQueryRuleList *pstRules,
+                                              BatchQueryResultInfoEx *pstResult) = 0;
+    virtual int32_t emptyBlockAllowList(uint32_t dwListType) = 0;
 
     // parking: recognition area, plate identification
     virtual int32_t getRecogArea(DetectAreaList &stList) = 0;
@@ -107,6 +150,31 @@ public:
     CFindObject *getFindHandle(void *lpHandle) override;
     int32_t fetchRSAPublicKey(KepoLoginInfo &stLogin) override;
     // event callbacks
+    // 0 once the callback is stored; else the code of the step that stopped it (101 for a
+    // thread that could not be had, or the subscription's failure), the old pair kept.
+    int32_t setAlarmCBFunc_V30(AlarmMessCallBack_PF pfCallBack, void *pUser) override;
+    AlarmMessCallBack_PF getAlarmCallBack() override { return m_alarmCB.callBack(); }
+    void *getAlarmUserData() override { return m_alarmCB.userData(); }
+    void setVehicleInfoCallBack(VehicleInfoCallBack_PF pfCallBack, void *pUser) override
+    {
+        m_vehicleCB.set(pfCallBack, pUser);
+    }
+    VehicleInfoCallBack_PF getVehicleInfoCallBack() override { return m_vehicleCB.callBack(); }
+    void *getVehicleInfoUserData() override { return m_vehicleCB.userData(); }
+    void setGateAlarmCallBack(GateAlarmCallBack_PF pfCallBack, void *pUser) override { m_gateCB.set(pfCallBack, pUser); }
+    GateAlarmCallBack_PF getGateAlarmCallBack() override { return m_gateCB.callBack(); }
+    void *getGateAlarmUserData() override { return m_gateCB.userData(); }
+    void setIOInputAlarmCallBack(IOInAlarmMessCallBack_PF pfCallBack, void *pUser) override
+    {
+        m_ioInputCB.set(pfCallBack, pUser);
+    }
+    IOInAlarmMessCallBack_PF getIOInputAlarmCallBack() override { return m_ioInputCB.callBack(); }
+    void *getIOInputAlarmUserData() override { return m_ioInputCB.userData(); }
+    // A callback with the user data stored with it, read in one go for the report.
+    AlarmMessCallBack_PF getAlarmCallBackPair(void *&pUser) { return m_alarmCB.get(pUser); }
+    VehicleInfoCallBack_PF getVehicleInfoCallBackPair(void *&pUser) { return m_vehicleCB.get(pUser); }
+    GateAlarmCallBack_PF getGateAlarmCallBackPair(void *&pUser) { return m_gateCB.get(pUser); }
+    IOInAlarmMessCallBack_PF getIOInputAlarmCallBackPair(void *&pUser) { return m_ioInputCB.get(pUser); }
 
     int32_t loginDevice(const KepoLoginInfo &stLogin, int32_t nIgnored, LoginLockInfo *pstLockInfo) override;
     int32_t logoutDevice() override;
@@ -129,6 +197,37 @@ public:
     int32_t setInfoWhiteList(const InfoMatchRule *pstRule) override;
 
     // parking: vehicle lists
+    int32_t exportBlockAllowListFile(const void *lpIgnored, const char *pcFile) override;
+    int32_t importBlockAllowListFile(const void *lpIgnored, const char *pcFile) override;
+    int32_t addBlockAllowListBasic(uint32_t dwListType, const VehicleRecordExtern *pstRecords,
+                                   VehicleResultInfo *pstResults) override;
+    int32_t addBlockAllowInfoList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
+                                  VehicleResultInfoEx *pstResults) override;
+    int32_t addBlockAllowList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
+                              VehicleResultInfo *pstResults) override;
+    int32_t modifyBlockAllowListBasic(uint32_t dwListType, const VehicleRecord *pstRecord,
+                                      VehicleResult *pstResult) override;
+    int32_t modifyBlockAllowList(uint32_t dwListType, const VehicleRecordEx *pstRecord,
+                                 VehicleResult *pstResult) override;
+    int32_t modifyBlockAllowListByPlate(uint32_t dwListType, const VehicleRecordEx *pstRecord,
+                                        VehiclePlateResultInfo *pstResult) override;
+    int32_t deleteBlockAllowListEx(uint32_t dwListType, int32_t dwVehicleID) override;
+    int32_t deleteBlockAllowListByPlateNo(uint32_t dwListType, const char *pszPlateNo) override;
+    int32_t batchDelBlockAllowList(uint32_t dwListType, const VehicleRecordIdList *pstIds,
+                                   VehicleResultInfo *pstResults) override;
+    int32_t batchDelBlockAllowListByPlateList(uint32_t dwListType, const VehicleRecordPlateList *pstPlates,
+                                              VehiclePlateResultList *pstResults) override;
+    int32_t queryBlockAllowInfo(uint32_t dwListType, int32_t dwVehicleID, VehicleRecord *pstRecord) override;
+    int32_t queryBlockAllowInfoByID(uint32_t dwListType, int32_t dwVehicleID, VehicleRecordEx *pstRecord) override;
+    int32_t queryBlockAllowInfoByPlate(uint32_t dwListType, const char *pszPlateNo,
+                                       VehicleRecordEx *pstRecord) override;
+    int32_t batchQueryBlockAllowList(uint32_t dwListType, const BatchQueryRuleInfo *pstRule,
+                                     BatchQueryResultInfo *pstResult) override;
+    int32_t batchQueryVehicleList(uint32_t dwListType, const BatchQueryRuleList *pstRules,
+                                  BatchQueryResultInfo *pstResult) override;
+    int32_t batchQueryVehicleInfoList(uint32_t dwListType, const BatchQueryRuleList *pstRules,
+                                      BatchQueryResultInfoEx *pstResult) override;
+    int32_t emptyBlockAllowList(uint32_t dwListType) override;
 
     // parking: recognition area, plate identification
     int32_t getRecogArea(DetectAreaList &stList) override;
@@ -166,9 +265,50 @@ public:
 
     int32_t isSubscribed() const { return m_nSubscribed.load(); }
     CKepoManager &manager() { return m_manager; }
+    // The own record as it stands; unlike getLoginInfo it does not refresh it first.
+    KepoLoginInfo ownLoginInfo()
+    {
+        CReadGuard guard(m_rwOwnLogin);
+        return m_stOwnLogin;
+    }
 
 private:
     // event callbacks and their user data
+    // A callback and its user data change together under one lock.
+    template <class PF>
+    class CCallBackPair {
+    public:
+        void set(PF pf, void *pUser)
+        {
+            CWriteGuard guard(m_lock);
+            m_pf = pf;
+            m_pUser = pUser;
+        }
+        PF get(void *&pUser)
+        {
+            CReadGuard guard(m_lock);
+            pUser = m_pUser;
+            return m_pf;
+        }
+        PF callBack()
+        {
+            CReadGuard guard(m_lock);
+            return m_pf;
+        }
+        void *userData()
+        {
+            CReadGuard guard(m_lock);
+            return m_pUser;
+        }
+    private:
+        CRWLock m_lock;
+        PF m_pf = nullptr;
+        void *m_pUser = nullptr;
+    };
+    CCallBackPair<AlarmMessCallBack_PF> m_alarmCB;
+    CCallBackPair<VehicleInfoCallBack_PF> m_vehicleCB;
+    CCallBackPair<GateAlarmCallBack_PF> m_gateCB;
+    CCallBackPair<IOInAlarmMessCallBack_PF> m_ioInputCB;
 
     std::atomic<int32_t> m_nSubscribed{0};
     int32_t m_nResubscribeState = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 
 #include "QUELMARSDK.h"
 #include "base/jthread.h"
@@ -38,6 +39,163 @@ private:
     ExceptionCallBack_PF m_pfCallBack = nullptr;
     void *m_pUser = nullptr;
     std::deque<ExceptionReportItem> m_queue;
+};
+
+// Queue elements: a record travels with the callback and user data its device had when it
+// was queued, and the element owns what the record points to.
+struct AlarmReportItem {
+    void *m_lpHandle;
+    AlarmMessCallBack_PF m_pfCallBack;
+    void *m_pUser;
+    KepoReportInfo m_stReportInfo;
+};
+
+struct VehicleReportItem {
+    void *m_lpHandle;
+    VehicleInfoCallBack_PF m_pfCallBack;
+    void *m_pUser;
+    VehicleInfoData m_stVehicleInfoData;
+};
+
+struct GateAlarmReportItem {
+    void *m_lpHandle;
+    GateAlarmCallBack_PF m_pfCallBack;
+    void *m_pUser;
+    GateAlarmInfo m_stGateAlarmInfo;
+};
+
+// The unbounded first-in first-out queue of one report thread. Its idle wait ends as soon
+// as an element arrives, so a record does not sit out the rest of the poll.
+template <class Item>
+class CReportQueue {
+public:
+    CReportQueue()
+    {
+        m_csQueue.Init();
+        m_condQueue.Init(&m_csQueue);
+    }
+    CReportQueue(const CReportQueue &) = delete;
+    CReportQueue &operator=(const CReportQueue &) = delete;
+
+    void push(const Item &stItem)
+    {
+        CCriticalSectionGuard guard(m_csQueue);
+        m_queue.push_back(stItem);
+        m_condQueue.WakeAll();
+    }
+    // Takes the first element, waiting up to dwWaitMs for one; false when none came.
+    bool pop(Item &stItem, uint32_t dwWaitMs)
+    {
+        CCriticalSectionGuard guard(m_csQueue);
+        if (m_queue.empty())
+            m_condQueue.WaitFor(dwWaitMs);
+        if (m_queue.empty())
+            return false;
+        stItem = m_queue.front();
+        m_queue.pop_front();
+        return true;
+    }
+    // Hands every element still queued to fn and empties the queue.
+    template <class Fn>
+    void drain(Fn &&fn)
+    {
+        CCriticalSectionGuard guard(m_csQueue);
+        for (Item &stItem : m_queue)
+            fn(stItem);
+        m_queue.clear();
+    }
+
+private:
+    CCriticalSection m_csQueue;
+    CCondition m_condQueue;
+    std::deque<Item> m_queue;
+};
+
+// General alarms and resource events. A start that fails keeps the object as the
+// singleton; what it accepts then waits for the cleanup.
+class CKepoAlarmReportThread : public JThread {
+public:
+    static CKepoAlarmReportThread *GetInstance();
+    static int32_t ReleaseInstance();
+
+    ~CKepoAlarmReportThread() override;
+    // 0, the record's arrays now belong to the queue; -1 for a null handle (nothing queued).
+    int32_t pushReport(void *lpUserID, AlarmMessCallBack_PF pfCallBack, void *pUser, const KepoReportInfo &stInfo);
+
+protected:
+    int32_t Thread() override;
+
+private:
+    CKepoAlarmReportThread() = default;
+    template <class T>
+    friend T *StartReportSingleton(T *&pInstance, CRWLock &lock, const char *pszNotStart, bool bKeepOnFailure);
+
+    CReportQueue<AlarmReportItem> m_queue;
+};
+
+// Vehicle passages. A start that fails leaves no thread.
+class CVehicleInfoReportThread : public JThread {
+public:
+    static CVehicleInfoReportThread *GetInstance();
+    static int32_t ReleaseInstance();
+
+    ~CVehicleInfoReportThread() override;
+    int32_t pushReport(void *lpUserID, VehicleInfoCallBack_PF pfCallBack, void *pUser, const VehicleInfoData &stInfo);
+
+protected:
+    int32_t Thread() override;
+
+private:
+    CVehicleInfoReportThread() = default;
+    template <class T>
+    friend T *StartReportSingleton(T *&pInstance, CRWLock &lock, const char *pszNotStart, bool bKeepOnFailure);
+
+    CReportQueue<VehicleReportItem> m_queue;
+};
+
+// Gate alarms. A start that fails leaves no thread.
+class CGateAlarmReportThread : public JThread {
+public:
+    static CGateAlarmReportThread *GetInstance();
+    static int32_t ReleaseInstance();
+
+    ~CGateAlarmReportThread() override;
+    int32_t pushReport(void *lpUserID, GateAlarmCallBack_PF pfCallBack, void *pUser, const GateAlarmInfo &stInfo);
+
+protected:
+    int32_t Thread() override;
+
+private:
+    CGateAlarmReportThread() = default;
+    template <class T>
+    friend T *StartReportSingleton(T *&pInstance, CRWLock &lock, const char *pszNotStart, bool bKeepOnFailure);
+
+    CReportQueue<GateAlarmReportItem> m_queue;
+};
+
+// Created with the alarm report thread; it keeps a registry of devices that nothing enters
+// yet, so the logout's removal finds nothing, and its body only idles.
+class CReSubScribeThread : public JThread {
+public:
+    static CReSubScribeThread *GetInstance();
+    static int32_t ReleaseInstance();
+
+    ~CReSubScribeThread() override;
+    // 0 when the registry holds the device, else -1.
+    int32_t hasDevice(const void *lpUserID);
+    // 0 when the device was held and is removed now, else -1.
+    int32_t removeDevice(const void *lpUserID);
+
+protected:
+    int32_t Thread() override;
+
+private:
+    CReSubScribeThread() = default;
+    template <class T>
+    friend T *StartReportSingleton(T *&pInstance, CRWLock &lock, const char *pszNotStart, bool bKeepOnFailure);
+
+    CRWLock m_rwDevice;
+    std::map<const void *, void *> m_mapDevice;
 };
 
 } // namespace ns_Marobi

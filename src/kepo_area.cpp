@@ -15,6 +15,7 @@ namespace ns_Marobi {
 namespace {
 
 constexpr int32_t ERR_AUTH = 11201;
+constexpr size_t DIGEST_LINE_MAX = 1023;   // the header line's bound
 
 std::string Md5Hex(const std::string &strText)
 {
@@ -34,13 +35,15 @@ std::string DigestLine(const std::string &strMethodTag, const std::string &strUr
                           "\", nonce=\"" + strNonce + "\", uri=\"" + strUri + "\", response=\"";
     if (strQop.empty()) {
         strLine += Md5Hex(strHA1 + ":" + strNonce + ":" + strHA2) + "\"";
-        return strLine;
+    } else {
+        char szCnonce[64] = {0};
+        CalcNonce(sizeof(szCnonce), szCnonce);
+        const std::string strNc = "00000001";
+        strLine += Md5Hex(strHA1 + ":" + strNonce + ":" + strNc + ":" + szCnonce + ":" + strQop + ":" + strHA2);
+        strLine += "\", qop=" + strQop + ", nc=" + strNc + ", cnonce=\"" + szCnonce + "\"";
     }
-    char szCnonce[64] = {0};
-    CalcNonce(sizeof(szCnonce), szCnonce);
-    const std::string strNc = "00000001";
-    strLine += Md5Hex(strHA1 + ":" + strNonce + ":" + strNc + ":" + szCnonce + ":" + strQop + ":" + strHA2);
-    strLine += "\", qop=" + strQop + ", nc=" + strNc + ", cnonce=\"" + szCnonce + "\"";
+    if (strLine.size() > DIGEST_LINE_MAX)
+        strLine.resize(DIGEST_LINE_MAX);
     return strLine;
 }
 
@@ -118,8 +121,13 @@ std::string describeAuthHeader(const std::string &strHeader, const std::string &
 {
     if (strHeader.empty())
         return "none";
-    const char *pszScheme = strHeader.find("Basic") != std::string::npos ? "Basic" : "Digest";
-    return std::string(pszScheme) + " user " + strUser;
+    // Only the scheme word is read: a "Basic" inside a user name or nonce names nothing.
+    static const std::string s_strPrefix = "Authorization: ";
+    const size_t nStart = strHeader.compare(0, s_strPrefix.size(), s_strPrefix) == 0 ? s_strPrefix.size() : 0;
+    std::string strScheme = strHeader.substr(nStart, strHeader.find(' ', nStart) - nStart);
+    if (strScheme != "Digest" && strScheme != "Basic")
+        strScheme = "unknown";
+    return strScheme + " user " + strUser;
 }
 
 KepoReply::~KepoReply()
@@ -249,7 +257,7 @@ const char *CKepoArea::methodTag(KepoMethod enMethod)
     return "PUT:";
 }
 
-std::string CKepoArea::formatUrl(const KepoLoginInfo &stLogin, const std::string &strUri) const
+std::string CKepoArea::formatUrl(const KepoLoginInfo &stLogin, const std::string &strUri)
 {
     char szUrl[1024];
     snprintf(szUrl, sizeof(szUrl), "HTTP://%s:%hu%s", stLogin.strDevIp.c_str(),

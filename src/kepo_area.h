@@ -123,7 +123,7 @@ public:
     static int32_t sendRequest(KepoMethod enMethod, const std::string &strUrl, const std::string &strHeader,
                                const std::string *pstrBody, std::string &strReply);
     static const char *methodTag(KepoMethod enMethod);
-    std::string formatUrl(const KepoLoginInfo &stLogin, const std::string &strUri) const;
+    static std::string formatUrl(const KepoLoginInfo &stLogin, const std::string &strUri);
     // The exchange part of the template, also used by the requests of the login road:
     // first attempt with strHeader, then on a challenge one resend; the challenge's nonce
     // and qop go into strNonce/strQop and, when pCacheOwner is given, into its cache.

@@ -3,6 +3,8 @@
 #ifndef QUELMAR_SRC_KEPO_MANAGER_H
 #define QUELMAR_SRC_KEPO_MANAGER_H
 
+#include <vector>
+
 #include "src/io_KEPO.h"
 #include "src/kepo_area.h"
 #include "src/media_KEPO.h"
@@ -74,9 +76,100 @@ public:
     int32_t getIOInPutValue(int32_t nChannel, uint32_t *pdwValue) { return m_park.getIOInPutValue(nChannel, pdwValue); }
 
     // parking: vehicle lists
+    int32_t exportBlockAllowListFile(const void *lpIgnored, const char *pcFile)
+    {
+        return m_park.exportBlockAllowListFile(lpIgnored, pcFile);
+    }
+    int32_t importBlockAllowListFile(const void *lpIgnored, const char *pcFile)
+    {
+        return m_park.importBlockAllowListFile(lpIgnored, pcFile);
+    }
+    int32_t addBlockAllowListBasic(uint32_t dwListType, const VehicleRecordExtern *pstRecords,
+                                   VehicleResultInfo *pstResults)
+    {
+        return m_park.addBlockAllowListBasic(dwListType, pstRecords, pstResults);
+    }
+    int32_t addBlockAllowInfoList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
+                                  VehicleResultInfoEx *pstResults)
+    {
+        return m_park.addBlockAllowInfoList(dwListType, pstRecords, pstResults);
+    }
+    int32_t addBlockAllowList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
+                              VehicleResultInfo *pstResults)
+    {
+        return m_park.AddBlockAllowList(dwListType, pstRecords, pstResults);
+    }
+    int32_t modifyBlockAllowListBasic(uint32_t dwListType, const VehicleRecord *pstRecord, VehicleResult *pstResult)
+    {
+        return m_park.modifyBlockAllowListBasic(dwListType, pstRecord, pstResult);
+    }
+    int32_t modifyBlockAllowList(uint32_t dwListType, const VehicleRecordEx *pstRecord, VehicleResult *pstResult)
+    {
+        return m_park.ModifyBlockAllowList(dwListType, pstRecord, pstResult);
+    }
+    int32_t modifyBlockAllowListByPlate(uint32_t dwListType, const VehicleRecordEx *pstRecord,
+                                        VehiclePlateResultInfo *pstResult)
+    {
+        return m_park.ModifyBlockAllowListByPlateNo(dwListType, pstRecord, pstResult);
+    }
+    int32_t deleteBlockAllowListEx(uint32_t dwListType, int32_t dwVehicleID)
+    {
+        return m_park.DeleteBlockAllowListEx(dwListType, dwVehicleID);
+    }
+    int32_t deleteBlockAllowListByPlateNo(uint32_t dwListType, const char *pszPlateNo)
+    {
+        return m_park.DeleteBlockAllowListByPlateNo(dwListType, pszPlateNo);
+    }
+    int32_t batchDelBlockAllowList(uint32_t dwListType, const VehicleRecordIdList *pstIds,
+                                   VehicleResultInfo *pstResults)
+    {
+        return m_park.BatchDelBlockAllowList(dwListType, pstIds, pstResults);
+    }
+    int32_t batchDelBlockAllowListByPlateList(uint32_t dwListType, const VehicleRecordPlateList *pstPlates,
+                                              VehiclePlateResultList *pstResults)
+    {
+        return m_park.BatchDelBlockAllowListByPlateList(dwListType, pstPlates, pstResults);
+    }
+    int32_t queryBlockAllowInfo(uint32_t dwListType, int32_t dwVehicleID, VehicleRecord *pstRecord)
+    {
+        return m_park.QueryBlockAllowInfo(dwListType, dwVehicleID, pstRecord);
+    }
+    int32_t queryBlockAllowInfoByID(uint32_t dwListType, int32_t dwVehicleID, VehicleRecordEx *pstRecord)
+    {
+        return m_park.queryBlockAllowInfoByID(dwListType, dwVehicleID, pstRecord);
+    }
+    int32_t queryBlockAllowInfoByPlate(uint32_t dwListType, const char *pszPlateNo, VehicleRecordEx *pstRecord)
+    {
+        return m_park.queryBlockAllowInfoByPlate(dwListType, pszPlateNo, pstRecord);
+    }
+    int32_t batchQueryBlockAllowList(uint32_t dwListType, const BatchQueryRuleInfo *pstRule,
+                                     BatchQueryResultInfo *pstResult)
+    {
+        return m_park.BatchQueryBlockAllowList(dwListType, pstRule, pstResult);
+    }
+    int32_t batchQueryVehicleList(uint32_t dwListType, const BatchQueryRuleList *pstRules,
+                                  BatchQueryResultInfo *pstResult)
+    {
+        return m_park.BatchQueryVehicleList(dwListType, pstRules, pstResult);
+    }
+    int32_t batchQueryVehicleInfoList(uint32_t dwListType, const BatchQueryRuleList *pstRules,
+                                      BatchQueryResultInfoEx *pstResult)
+    {
+        return m_park.BatchQueryVehicleListEx(dwListType, pstRules, pstResult);
+    }
+    int32_t emptyBlockAllowList(uint32_t dwListType)
+    {
+        return m_park.EmptyRecordsList(dwListType);
+    }
 
 
     CKepoSystem &system() { return m_system; }
+    // The six areas' record copies in member order, so a test can see that they agree.
+    std::vector<KepoLoginInfo> areaLoginInfos()
+    {
+        return {m_park.getLoginInfo(), m_security.getLoginInfo(), m_network.getLoginInfo(),
+                m_media.getLoginInfo(), m_io.getLoginInfo(), m_system.getLoginInfo()};
+    }
 
 private:
     // Members in this order: built park first, destroyed system first.

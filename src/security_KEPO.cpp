@@ -119,19 +119,20 @@ int32_t CKepoSecurity::KeepAlive(uint32_t &dwSession)
     return 0;
 }
 
-int32_t CKepoSecurity::getRSAPublicKeyEx(KepoLoginInfo &stLogin, const std::string &strNonce,
-                                         const std::string &strQop)
+// One RSA key request of the login road: its own header, one resend on a challenge (into
+// copies of nonce and qop, never the device's cache), then the key into stLogin.
+static int32_t FetchRsaKey(KepoLoginInfo &stLogin, const char *pszPath, bool bPreemptive, const std::string &strNonce,
+                           const std::string &strQop, const KepoRestTexts &texts, int32_t nAuthMode,
+                           std::string &strUrl, std::string &strReply)
 {
-    static const KepoRestTexts texts = {"Http Get RSA Public Key Ex, url : %s", nullptr,
-                                        "Parse responce fail, retcode : %d, url : %s, response : %s", false, false};
-    const std::string strUrl = formatUrl(stLogin, RSA_EX_PATH);
+    strUrl = CKepoArea::formatUrl(stLogin, pszPath);
     std::string strNonceCopy = strNonce;
     std::string strQopCopy = strQop;
-    std::string strReply;
+    const std::string strHeader =
+        bPreemptive ? buildDigestAuthHeader("GET:", stLogin, strNonceCopy, strQopCopy, pszPath) : std::string();
     bool bExchangeFailed = false;
-    // The first attempt carries no Authorization header.
-    int32_t nRet = exchange(KepoMethod::Get, stLogin, RSA_EX_PATH, strUrl, std::string(), nullptr, strNonceCopy,
-                            strQopCopy, texts, nullptr, strReply, bExchangeFailed);
+    int32_t nRet = CKepoArea::exchange(KepoMethod::Get, stLogin, pszPath, strUrl, strHeader, nullptr, strNonceCopy,
+                                       strQopCopy, texts, nullptr, strReply, bExchangeFailed);
     if (nRet != 0)
         return nRet;
     KepoReply reply;
@@ -141,10 +142,23 @@ int32_t CKepoSecurity::getRSAPublicKeyEx(KepoLoginInfo &stLogin, const std::stri
         return nRet;
     }
     ReadRsaKey(reply.pData, stLogin);
-    stLogin.m_enAuthMode = 2;
-    WRITE_LOG(4, "getRSAPublicKeyEx Success, m_enAuthMode : %d, url : %s, response : %s", stLogin.m_enAuthMode,
-              strUrl.c_str(), strReply.c_str());
+    stLogin.m_enAuthMode = nAuthMode;
     return 0;
+}
+
+int32_t CKepoSecurity::getRSAPublicKeyEx(KepoLoginInfo &stLogin, const std::string &strNonce,
+                                         const std::string &strQop)
+{
+    static const KepoRestTexts texts = {"Http Get RSA Public Key Ex, url : %s", nullptr,
+                                        "Parse responce fail, retcode : %d, url : %s, response : %s", false, false};
+    std::string strUrl;
+    std::string strReply;
+    // The first attempt carries no Authorization header.
+    int32_t nRet = FetchRsaKey(stLogin, RSA_EX_PATH, false, strNonce, strQop, texts, 2, strUrl, strReply);
+    if (nRet == 0)
+        WRITE_LOG(4, "getRSAPublicKeyEx Success, m_enAuthMode : %d, url : %s, response : %s", stLogin.m_enAuthMode,
+                  strUrl.c_str(), strReply.c_str());
+    return nRet;
 }
 
 int32_t CKepoSecurity::getRSAPublicKey(KepoLoginInfo &stLogin, const std::string &strNonce,
@@ -153,25 +167,9 @@ int32_t CKepoSecurity::getRSAPublicKey(KepoLoginInfo &stLogin, const std::string
     static const KepoRestTexts texts = {"HTTP getRSAPublicKey fail, retcode: %d, url : %s",
                                         "Http Get RSA Public Key, url : %s",
                                         "Parse responce fail, retcode : %d, url : %s, response : %s", true, false};
-    const std::string strUrl = formatUrl(stLogin, RSA_PATH);
-    std::string strNonceCopy = strNonce;
-    std::string strQopCopy = strQop;
-    const std::string strHeader = buildDigestAuthHeader("GET:", stLogin, strNonceCopy, strQopCopy, RSA_PATH);
+    std::string strUrl;
     std::string strReply;
-    bool bExchangeFailed = false;
-    int32_t nRet = exchange(KepoMethod::Get, stLogin, RSA_PATH, strUrl, strHeader, nullptr, strNonceCopy, strQopCopy,
-                            texts, nullptr, strReply, bExchangeFailed);
-    if (nRet != 0)
-        return nRet;
-    KepoReply reply;
-    nRet = ParseResponse(strReply.c_str(), reply);
-    if (nRet != 0) {
-        WRITE_LOG(4, texts.pszParseFail, nRet, strUrl.c_str(), strReply.c_str());
-        return nRet;
-    }
-    ReadRsaKey(reply.pData, stLogin);
-    stLogin.m_enAuthMode = 0;
-    return 0;
+    return FetchRsaKey(stLogin, RSA_PATH, true, strNonce, strQop, texts, 0, strUrl, strReply);
 }
 
 std::string CKepoSecurity::getRealm()

@@ -52,4 +52,38 @@ int32_t CSigleObject::postExceptionReport(void *lpUserID, uint32_t dwType, const
     return pThread->pushReport(lpUserID, dwType, stInfo);
 }
 
+int32_t CSigleObject::postAlarmReport(void *lpUserID, AlarmMessCallBack_PF pfCallBack, void *pUser,
+                                      const KepoReportInfo &stInfo)
+{
+    CKepoAlarmReportThread *pThread = m_pAlarmReportThread.load();
+    if (pThread == nullptr)
+        return 101;
+    return pThread->pushReport(lpUserID, pfCallBack, pUser, stInfo);
+}
+
+int32_t CSigleObject::postVehicleReport(void *lpUserID, VehicleInfoCallBack_PF pfCallBack, void *pUser,
+                                        const VehicleInfoData &stInfo)
+{
+    CVehicleInfoReportThread *pThread = m_pVehicleReportThread.load();
+    if (pThread == nullptr)
+        return 101;
+    return pThread->pushReport(lpUserID, pfCallBack, pUser, stInfo);
+}
+
+int32_t CSigleObject::postGateAlarmReport(void *lpUserID, GateAlarmCallBack_PF pfCallBack, void *pUser,
+                                          const GateAlarmInfo &stInfo)
+{
+    CGateAlarmReportThread *pThread = m_pGateAlarmReportThread.load();
+    if (pThread == nullptr)
+        return 101;
+    return pThread->pushReport(lpUserID, pfCallBack, pUser, stInfo);
+}
+
+void CSigleObject::removeReSubscribeDevice(const void *lpUserID)
+{
+    CReSubScribeThread *pThread = m_pReSubscribeThread.load();
+    if (pThread != nullptr && pThread->hasDevice(lpUserID) == 0)
+        pThread->removeDevice(lpUserID);
+}
+
 } // namespace ns_Marobi

@@ -16,6 +16,11 @@ class CNetKEPO;
 class CNetMedia;
 class CNetTransChanel;
 class CExceptionReportThread;
+class CReSubScribeThread;
+class CAlarmServerThreadKEPO_Old;
+class CKepoAlarmReportThread;
+class CVehicleInfoReportThread;
+class CGateAlarmReportThread;
 
 class CSigleObject {
 public:
@@ -37,7 +42,22 @@ public:
 
 
     // report threads and the listener
+    // Each post is 101 while its thread does not exist, and the caller then frees what the
+    // record owns; 0 once queued, the record's arrays now belonging to the queue.
+    int32_t postAlarmReport(void *lpUserID, AlarmMessCallBack_PF pfCallBack, void *pUser,
+                            const KepoReportInfo &stInfo);
+    int32_t postVehicleReport(void *lpUserID, VehicleInfoCallBack_PF pfCallBack, void *pUser,
+                              const VehicleInfoData &stInfo);
+    int32_t postGateAlarmReport(void *lpUserID, GateAlarmCallBack_PF pfCallBack, void *pUser,
+                                const GateAlarmInfo &stInfo);
+    void removeReSubscribeDevice(const void *lpUserID);
 
+    // Not owned: copies of the threads' own singleton pointers.
+    std::atomic<CReSubScribeThread *> m_pReSubscribeThread{nullptr};
+    std::atomic<CAlarmServerThreadKEPO_Old *> m_pAlarmServerThread{nullptr};
+    std::atomic<CKepoAlarmReportThread *> m_pAlarmReportThread{nullptr};
+    std::atomic<CVehicleInfoReportThread *> m_pVehicleReportThread{nullptr};
+    std::atomic<CGateAlarmReportThread *> m_pGateAlarmReportThread{nullptr};
 
     void setLastError(int32_t nCode) { m_nLastError.store(nCode, std::memory_order_relaxed); }
     int32_t getLastError() const { return m_nLastError.load(std::memory_order_relaxed); }

@@ -482,6 +482,7 @@ Device::Device(const std::string &strUser, const std::string &strPassword, const
     RegisterEventRoutes(*this);
     RegisterSystemRoutes(*this);
     RegisterParkRoutes(*this);
+    RegisterListRoutes(*this);
 }
 
 Device::~Device()

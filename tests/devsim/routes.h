@@ -18,6 +18,7 @@ void RegisterSecurityRoutes(Device &dev);  // security.cpp
 void RegisterEventRoutes(Device &dev);     // event.cpp
 void RegisterSystemRoutes(Device &dev);    // sysinfo.cpp
 void RegisterParkRoutes(Device &dev);      // park.cpp
+void RegisterListRoutes(Device &dev);      // lists.cpp
 
 void ForgetSubscriptions(const Device &dev);  // a reboot loses them
 

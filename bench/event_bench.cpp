@@ -1,0 +1,280 @@
+// Vehicle passages with two 200 KB pictures each, posted back to back over loopback by one
+// client: events per second reaching the host's callback and the latency from the first
+// byte sent to the callback; then the same bytes to a TCP sink that only reads them.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QUELMARSDK.h"
+#include "base/marobi_func.h"
+#include "devsim/devsim.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr size_t PICTURE_BYTES = 200 * 1024;
+constexpr const char *STRUCTURE_PATH = "/KEPO/V1.0/System/Event/Notification/Structure";
+
+std::string Base64(const std::string &strBytes)
+{
+    std::string strText(strBytes.size() / 3 * 4 + 8, '\0');
+    int n = ns_Marobi::Base64Encode(reinterpret_cast<const uint8_t *>(strBytes.data()),
+                                    static_cast<uint32_t>(strBytes.size()), &strText[0]);
+    strText.resize(static_cast<size_t>(n));
+    return strText;
+}
+
+std::string RandomBytes(size_t n, unsigned nSeed)
+{
+    std::string s(n, '\0');
+    srand(nSeed);
+    for (char &c : s)
+        c = static_cast<char>(rand() & 0xff);
+    return s;
+}
+
+// One notification as a camera sends it: request line, headers, JSON with the pictures.
+std::string Notification(int nIndex, const std::string &strScene, const std::string &strPlate)
+{
+    char szPlate[16];
+    snprintf(szPlate, sizeof(szPlate), "B%06d", nIndex);
+    std::string strBody = std::string("{\"Reference\":\"bench\",\"DeviceID\":\"CAM-1\",\"NotificationType\":1,"
+                                      "\"TimeStamp\":1700000000,\"StructureInfo\":{\"ObjInfo\":{\"VehicleNum\":1,"
+                                      "\"VehicleInfoList\":[{\"Position\":\"1,2,3,4\",\"TriggerType\":1,"
+                                      "\"PlateAttributeInfo\":{\"PlateNo\":\"") +
+                          szPlate +
+                          "\",\"Color\":2,\"Type\":1}}]},\"ImageNum\":2,\"ImageInfoList\":["
+                          "{\"Index\":1,\"Type\":1,\"Format\":1,\"Width\":1920,\"Height\":1080,\"Size\":" +
+                          std::to_string(strScene.size()) + ",\"Data\":\"" + Base64(strScene) +
+                          "\"},{\"Index\":2,\"Type\":2,\"Format\":1,\"Width\":400,\"Height\":120,\"Size\":" +
+                          std::to_string(strPlate.size()) + ",\"Data\":\"" + Base64(strPlate) + "\"}]}}";
+    return "POST " + std::string(STRUCTURE_PATH) +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json;charset=UTF-8\r\nContent-Length: " +
+           std::to_string(strBody.size()) + "\r\n\r\n" + strBody;
+}
+
+int Connect(uint16_t wPort)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(wPort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendAll(int fd, const std::string &s)
+{
+    for (size_t nSent = 0; nSent < s.size();) {
+        ssize_t n = send(fd, s.data() + nSent, s.size() - nSent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        nSent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void ReadUntilClosed(int fd)
+{
+    char buf[4096];
+    while (recv(fd, buf, sizeof(buf), 0) > 0) {
+    }
+}
+
+// One request per connection: connect, send, wait for the peer to close. Returns the
+// moment of each first byte.
+std::vector<Clock::time_point> PostAll(uint16_t wPort, const std::vector<std::string> &requests, bool bHalfClose)
+{
+    std::vector<Clock::time_point> first(requests.size());
+    for (size_t i = 0; i < requests.size(); ++i) {
+        int fd = Connect(wPort);
+        if (fd < 0) {
+            fprintf(stderr, "connect failed\n");
+            exit(1);
+        }
+        first[i] = Clock::now();
+        SendAll(fd, requests[i]);
+        if (bHalfClose)
+            shutdown(fd, SHUT_WR);
+        ReadUntilClosed(fd);
+        close(fd);
+    }
+    return first;
+}
+
+// The baseline: accepts and reads each connection to its end, nothing else.
+class Sink {
+public:
+    Sink()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr));
+        listen(m_fd, 100);
+        socklen_t nLen = sizeof(addr);
+        getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &nLen);
+        m_wPort = ntohs(addr.sin_port);
+        m_thread = std::thread([this] {
+            std::vector<char> buf(1 << 20);
+            for (;;) {
+                int fd = accept(m_fd, nullptr, nullptr);
+                if (fd < 0 || m_bStop)
+                    break;
+                while (recv(fd, buf.data(), buf.size(), 0) > 0) {
+                }
+                close(fd);
+            }
+        });
+    }
+    ~Sink()
+    {
+        m_bStop = true;
+        close(Connect(m_wPort));
+        m_thread.join();
+        close(m_fd);
+    }
+    uint16_t Port() const { return m_wPort; }
+
+private:
+    int m_fd;
+    uint16_t m_wPort = 0;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+struct Delivery {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<Clock::time_point> at;
+    size_t nDelivered = 0;
+    size_t nBadPictures = 0;
+};
+
+void QUELMAR_CALL OnVehicle(void *, VehicleInfoData *p, void *pUser)
+{
+    const Clock::time_point t = Clock::now();
+    Delivery *d = static_cast<Delivery *>(pUser);
+    int nIndex = atoi(p->PlateAttributeInfo.szPlateNo + 1);
+    bool bWhole = p->udwImageNum == 2 && p->ImageInfoList[0].Size == PICTURE_BYTES &&
+                  p->ImageInfoList[1].Size == PICTURE_BYTES;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (nIndex >= 0 && static_cast<size_t>(nIndex) < d->at.size())
+        d->at[static_cast<size_t>(nIndex)] = t;
+    d->nBadPictures += bWhole ? 0 : 1;
+    ++d->nDelivered;
+    d->cv.notify_all();
+}
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int nCount = argc > 1 ? atoi(argv[1]) : 300;
+    const std::string strLogDir = (std::filesystem::temp_directory_path() / "quelmar-event-bench").string();
+    std::filesystem::create_directories(strLogDir);
+    QUELMAR_SetLogPath(strLogDir.c_str());
+    QUELMAR_Init();
+
+    devsim::Device dev;
+    if (!dev.Start()) {
+        fprintf(stderr, "simulated device did not start\n");
+        return 1;
+    }
+    DeviceInfo info{};
+    void *h = QUELMAR_Login("127.0.0.1", dev.Port(), "admin", "admin123", &info);
+    if (h == nullptr) {
+        fprintf(stderr, "login failed: %d\n", QUELMAR_GetLastError());
+        return 1;
+    }
+    Delivery delivery;
+    delivery.at.resize(static_cast<size_t>(nCount));
+    QUELMAR_SetVehicleInfoCallBack(h, OnVehicle, &delivery);
+    const uint16_t wListener = dev.SubscriberPort();
+
+    const std::string strScene = RandomBytes(PICTURE_BYTES, 1);
+    const std::string strPlate = RandomBytes(PICTURE_BYTES, 2);
+    std::vector<std::string> requests;
+    for (int i = 0; i < nCount; ++i)
+        requests.push_back(Notification(i, strScene, strPlate));
+    printf("event_bench: %d vehicle notifications of %zu bytes (two pictures of %zu bytes), one client, loopback\n",
+           nCount, requests[0].size(), PICTURE_BYTES);
+
+    // Warm-up: the first connections and allocations are not what is measured.
+    PostAll(wListener, std::vector<std::string>(5, Notification(nCount + 1, strScene, strPlate)), false);
+    {
+        std::unique_lock<std::mutex> lock(delivery.mutex);
+        delivery.cv.wait_for(lock, std::chrono::seconds(10), [&] { return delivery.nDelivered >= 5; });
+        delivery.nDelivered = 0;
+    }
+
+    const std::vector<Clock::time_point> first = PostAll(wListener, requests, false);
+    {
+        std::unique_lock<std::mutex> lock(delivery.mutex);
+        delivery.cv.wait_for(lock, std::chrono::seconds(60),
+                             [&] { return delivery.nDelivered >= static_cast<size_t>(nCount); });
+    }
+    std::vector<double> latency;
+    Clock::time_point tLast = first.front();
+    {
+        std::lock_guard<std::mutex> lock(delivery.mutex);
+        if (delivery.nDelivered < static_cast<size_t>(nCount) || delivery.nBadPictures != 0) {
+            fprintf(stderr, "only %zu of %d delivered, %zu with pictures not whole\n", delivery.nDelivered, nCount,
+                    delivery.nBadPictures);
+            return 1;
+        }
+        for (int i = 0; i < nCount; ++i) {
+            latency.push_back(Ms(delivery.at[static_cast<size_t>(i)] - first[static_cast<size_t>(i)]));
+            tLast = std::max(tLast, delivery.at[static_cast<size_t>(i)]);
+        }
+    }
+    std::sort(latency.begin(), latency.end());
+    const double dLibRate = nCount / (Ms(tLast - first.front()) / 1000.0);
+    const double dMedian = latency[latency.size() / 2];
+    const double dP99 = latency[std::min(latency.size() - 1, latency.size() * 99 / 100)];
+
+    double dSinkRate = 0;
+    {
+        Sink sink;
+        PostAll(sink.Port(), std::vector<std::string>(5, requests[0]), true);
+        const Clock::time_point t0 = Clock::now();
+        PostAll(sink.Port(), requests, true);
+        dSinkRate = nCount / (Ms(Clock::now() - t0) / 1000.0);
+    }
+
+    printf("library (listener -> parse -> report thread -> callback): %.1f events/s\n", dLibRate);
+    printf("  latency first byte sent -> callback: median %.2f ms, p99 %.2f ms\n", dMedian, dP99);
+    printf("plain TCP sink, same bytes, read and dropped:           %.1f notifications/s\n", dSinkRate);
+    printf("ratio library / sink: %.3f\n", dLibRate / dSinkRate);
+
+    QUELMAR_Logout(h);
+    dev.Stop();
+    QUELMAR_Cleanup();
+    std::filesystem::remove_all(strLogDir);
+    return 0;
+}

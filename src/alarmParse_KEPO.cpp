@@ -1,0 +1,346 @@
+// The notification parsers: general alarms and resource events, vehicle passages with
+// their pictures, gate alarms. They run on the listener thread on records the caller owns.
+#include "src/alarmParse_KEPO.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <cjson/cJSON.h>
+
+#include "base/marobi_func.h"
+#include "common/bp/bp_log.h"
+
+namespace ns_Marobi {
+
+// The records are part of the public interface: their layout must not drift. The figures
+// are those of 64-bit platforms with natural alignment (8-byte pointers and int64).
+#if UINTPTR_MAX == UINT64_MAX
+static_assert(sizeof(KepoResInfo) == 32, "KepoResInfo layout");
+static_assert(offsetof(KepoAlarmInfo, TimeStamp) == 24 && offsetof(KepoAlarmInfo, AlarmLevel) == 100 &&
+                  sizeof(KepoAlarmInfo) == 584,
+              "alarm group layout");
+static_assert(offsetof(KepoEventInfo, Action) == 4 + 1024 * 32 && offsetof(KepoEventInfo, pstExtraResInfos) == 32776 &&
+                  sizeof(KepoEventInfo) == 32816,
+              "event group layout");
+static_assert(offsetof(KepoReportInfo, stAlarmInfo) == 8 && offsetof(KepoReportInfo, stEventInfo) == 592 &&
+                  sizeof(KepoReportInfo) == 33408,
+              "KepoReportInfo layout");
+static_assert(offsetof(ImageInfo, Data) == 32 && sizeof(ImageInfo) == 168, "ImageInfo layout");
+static_assert(sizeof(KepoVehicleAttribute) == 252 && sizeof(KepoPlateAttribute) == 172, "vehicle and plate groups");
+static_assert(offsetof(VehicleInfoData, VehicleAttributeInfo) == 108 &&
+                  offsetof(VehicleInfoData, PlateAttributeInfo) == 360 && offsetof(VehicleInfoData, udwImageNum) == 532 &&
+                  offsetof(VehicleInfoData, ImageInfoList) == 536 && sizeof(VehicleInfoData) == 672,
+              "VehicleInfoData layout");
+static_assert(offsetof(GateAlarmInfo, EventType) == 52 && sizeof(GateAlarmInfo) == 184, "GateAlarmInfo layout");
+static_assert(offsetof(IOInputAlarmInfo, TimeStamp) == 72 && offsetof(IOInputAlarmInfo, dwValue) == 80 &&
+                  sizeof(IOInputAlarmInfo) == 184,
+              "IOInputAlarmInfo layout");
+static_assert(offsetof(ExceptionInfo, ullValue) == 8 && sizeof(ExceptionInfo) == 144, "ExceptionInfo layout");
+#endif
+
+namespace {
+
+struct AlarmTypeEntry {
+    const char *pszName;
+    int32_t nCode;
+};
+
+const AlarmTypeEntry ALARM_TYPES[] = {
+    {"NetworkDisconnected", 805},  {"NetworkDisconnectedCleared", 806}, {"IPConflict", 803},
+    {"DeviceOnline", 201},         {"DeviceOffline", 202},              {"BandwithChange", 801},
+    {"VideoLossAlarmOn", 3},       {"VideoLossAlarmOff", 4},            {"MotionAlarmOn", 1},
+    {"MotionAlarmOff", 2},         {"MaskImageAlarmOn", 5},             {"MaskImageAlarmOff", 6},
+    {"IPCOnline", 205},            {"IPCOffline", 206},                 {"ChannelDeleted", 207},
+    {"InputAlarmOn", 7},           {"InputAlarmOff", 8},                {"ParkInputIO", 9},
+    {"AlarmSubTypeNotConfigured", 0}, {"DeviceFailure", 100001},        {"EmergencyAlarm", 100002},
+};
+
+const char BASE64_CHARS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Owns a parsed document for the length of one parse.
+class CJsonDoc {
+public:
+    explicit CJsonDoc(cJSON *pRoot) : m_pRoot(pRoot) {}
+    ~CJsonDoc() { cJSON_Delete(m_pRoot); }
+    CJsonDoc(const CJsonDoc &) = delete;
+    CJsonDoc &operator=(const CJsonDoc &) = delete;
+    const cJSON *get() const { return m_pRoot; }
+private:
+    cJSON *m_pRoot;
+};
+
+// The JSON body of a request: from its first '{' to its end, when a '}' is there too.
+cJSON *ParseBody(const char *pszBuf)
+{
+    const char *pszBody = strchr(pszBuf, '{');
+    if (pszBody == nullptr || strchr(pszBuf, '}') == nullptr)
+        return nullptr;
+    return cJSON_Parse(pszBody);
+}
+
+const cJSON *Member(const cJSON *pObject, const char *pszName)
+{
+    return cJSON_GetObjectItem(pObject, pszName);
+}
+
+// The decoded bytes of one picture's whole Base64 text, with a zero byte after them; null
+// (and 0) when the text is not wholly Base64 or the memory cannot be had. A picture cut
+// short or decoded from a damaged text would look like a picture and is none.
+uint8_t *DecodePicture(const char *pszText, uint32_t &dwSize)
+{
+    dwSize = 0;
+    const size_t nChars = strspn(pszText, BASE64_CHARS);
+    const size_t nPad = strspn(pszText + nChars, "=");
+    if (nChars == 0 || nChars % 4 == 1 || nPad > 2 || pszText[nChars + nPad] != '\0')
+        return nullptr;
+    const size_t nBytes = nChars / 4 * 3 + (nChars % 4 == 0 ? 0 : nChars % 4 - 1);
+    uint8_t *pucData = static_cast<uint8_t *>(malloc(nBytes + 1));
+    if (pucData == nullptr)
+        return nullptr;
+    const int nDecoded = Base64Decode(pszText, static_cast<uint32_t>(nBytes), pucData);
+    if (nDecoded <= 0) {
+        free(pucData);
+        return nullptr;
+    }
+    pucData[nDecoded] = 0;
+    dwSize = static_cast<uint32_t>(nDecoded);
+    return pucData;
+}
+
+void parseVehicleInfoList(const cJSON *pList, uint32_t dwCount, VehicleInfoData *pstVehicleInfo)
+{
+    const cJSON *pEntry = dwCount > 0 ? cJSON_GetArrayItem(pList, 0) : nullptr;
+    if (pEntry == nullptr)
+        return;
+    GetJsonString(pEntry, "Position", pstVehicleInfo->Position, sizeof(pstVehicleInfo->Position));
+    GetJsonUInt32(pEntry, "TriggerType", pstVehicleInfo->TriggerType);
+    const cJSON *pAttr = Member(pEntry, "VehicleAttributeInfo");
+    if (pAttr != nullptr) {
+        KepoVehicleAttribute &stAttr = pstVehicleInfo->VehicleAttributeInfo;
+        GetJsonUInt32(pAttr, "Type", stAttr.Type);
+        GetJsonUInt32(pAttr, "Color", stAttr.Color);
+        GetJsonUInt32(pAttr, "SpeedUnit", stAttr.SpeedUnit);
+        GetJsonUInt32(pAttr, "SpeedValue", stAttr.SpeedValue);
+        GetJsonUInt32(pAttr, "SpeedType", stAttr.SpeedType);
+        GetJsonUInt32(pAttr, "ImageDirection", stAttr.ImageDirection);
+        GetJsonUInt32(pAttr, "DriveStatus", stAttr.DriveStatus);
+        GetJsonString(pAttr, "VehicleBrand", stAttr.VehicleBrand, sizeof(stAttr.VehicleBrand));
+    }
+    const cJSON *pPlate = Member(pEntry, "PlateAttributeInfo");
+    if (pPlate != nullptr) {
+        KepoPlateAttribute &stPlate = pstVehicleInfo->PlateAttributeInfo;
+        GetJsonString(pPlate, "PlateNo", stPlate.szPlateNo, sizeof(stPlate.szPlateNo));
+        GetJsonUInt32(pPlate, "Color", stPlate.udwColor);
+        GetJsonUInt32(pPlate, "Type", stPlate.udwType);
+    }
+}
+
+void parseImage(const cJSON *pEntry, ImageInfo &stImage)
+{
+    GetJsonUInt32(pEntry, "Index", stImage.Index);
+    GetJsonUInt32(pEntry, "Type", stImage.Type);
+    GetJsonUInt32(pEntry, "Format", stImage.Format);
+    GetJsonUInt32(pEntry, "Width", stImage.Width);
+    GetJsonUInt32(pEntry, "Height", stImage.Height);
+    GetJsonUInt32(pEntry, "CaptureTime", stImage.CaptureTime);
+    // Size is what Data holds once decoded; the device's own "Size" cannot vouch for that.
+    const cJSON *pData = Member(pEntry, "Data");
+    if (cJSON_IsString(pData) && pData->valuestring != nullptr && pData->valuestring[0] != '\0') {
+        stImage.Data = DecodePicture(pData->valuestring, stImage.Size);
+        if (stImage.Data == nullptr)
+            WRITE_LOG(4, "Image data refused, Index : %u, text length : %zu", stImage.Index,
+                      strlen(pData->valuestring));
+    }
+}
+
+void parseStructureInfo(const cJSON *pStructure, VehicleInfoData *pstVehicleInfo)
+{
+    const cJSON *pObjInfo = Member(pStructure, "ObjInfo");
+    if (pObjInfo != nullptr) {
+        uint32_t dwVehicleNum = 0;
+        GetJsonUInt32(pObjInfo, "VehicleNum", dwVehicleNum);
+        const cJSON *pList = Member(pObjInfo, "VehicleInfoList");
+        uint32_t dwCount = 0;
+        if (pList != nullptr) {
+            const uint32_t dwEntries = static_cast<uint32_t>(cJSON_GetArraySize(pList));
+            dwCount = dwVehicleNum < dwEntries ? dwVehicleNum : dwEntries;
+        }
+        if (dwVehicleNum == 1) {
+            memset(&pstVehicleInfo->VehicleAttributeInfo, 0, sizeof(pstVehicleInfo->VehicleAttributeInfo));
+            memset(&pstVehicleInfo->PlateAttributeInfo, 0, sizeof(pstVehicleInfo->PlateAttributeInfo));
+            parseVehicleInfoList(pList, dwCount, pstVehicleInfo);
+        } else {
+            WRITE_LOG(4, "pJsObjInfo, parse fail, vehicle Info Num:%d", static_cast<int>(dwCount));
+        }
+    }
+
+    const cJSON *pImages = Member(pStructure, "ImageInfoList");
+    if (pImages == nullptr)
+        return;
+    uint32_t dwImageNum = 0;
+    GetJsonUInt32(pStructure, "ImageNum", dwImageNum);
+    const uint32_t dwEntries = static_cast<uint32_t>(cJSON_GetArraySize(pImages));
+    const uint32_t dwCount = dwImageNum < dwEntries ? dwImageNum : dwEntries;
+    if (dwCount == 0) {
+        WRITE_LOG(4, "pJsImageInfoList, parse fail, ImageInfoList Number:%d", 0);
+        return;
+    }
+    ImageInfo *pstImages = static_cast<ImageInfo *>(calloc(dwCount, sizeof(ImageInfo)));
+    if (pstImages == nullptr)
+        return;   // no array: the record announces no pictures
+    pstVehicleInfo->ImageInfoList = pstImages;
+    pstVehicleInfo->udwImageNum = dwCount;
+    const cJSON *pEntry = pImages->child;
+    for (uint32_t i = 0; i < dwCount && pEntry != nullptr; ++i, pEntry = pEntry->next)
+        parseImage(pEntry, pstImages[i]);
+}
+
+} // namespace
+
+int32_t getAlarmTypeCode(const char *pszAlarmType)
+{
+    if (pszAlarmType != nullptr) {
+        for (const AlarmTypeEntry &entry : ALARM_TYPES) {
+            if (strcmp(entry.pszName, pszAlarmType) == 0)
+                return entry.nCode;
+        }
+    }
+    return QUELMAR_ALARM_UNKNOWN;
+}
+
+int32_t ParseKEPOEventMsg(const char *pszBuf, KepoReportInfo *pstReportInfo)
+{
+    if (pszBuf == nullptr || pstReportInfo == nullptr) {
+        WRITE_LOG(4, "ParseKEPOEventMsg, param is null, Buf : %p, pstReportInfo : %p", static_cast<const void *>(pszBuf),
+                  static_cast<void *>(pstReportInfo));
+        return 102;
+    }
+    CJsonDoc doc(ParseBody(pszBuf));
+    if (doc.get() == nullptr) {
+        WRITE_LOG(4, "ParseKEPOEventMsg, Failed to decode response message, Buf : %s", pszBuf);
+        return 202;
+    }
+    const cJSON *pAlarm = Member(doc.get(), "AlarmInfo");
+    const cJSON *pResInfos = Member(doc.get(), "ResInfos");
+    if (pAlarm != nullptr) {
+        KepoAlarmInfo &stAlarm = pstReportInfo->stAlarmInfo;
+        pstReportInfo->nReportType = QUELMAR_REPORT_ALARM;
+        std::string strType;
+        GetJsonStdString(pAlarm, "AlarmType", strType);
+        stAlarm.nAlarmType = getAlarmTypeCode(strType.c_str());
+        GetJsonInt64(pAlarm, "TimeStamp", stAlarm.TimeStamp);
+        GetJsonInt32(pAlarm, "AlarmLevel", stAlarm.AlarmLevel);
+        GetJsonInt32(pAlarm, "AlarmSeq", stAlarm.AlarmSeq);
+        GetJsonInt32(pAlarm, "AlarmSrcID", stAlarm.AlarmSrcID);
+        GetJsonString(pAlarm, "AlarmSrcName", stAlarm.AlarmSrcName, sizeof(stAlarm.AlarmSrcName));
+        if (stAlarm.nAlarmType == QUELMAR_ALARM_PARK_INPUT_IO) {
+            // An IO input names its channel in the hundreds and the input in the units.
+            stAlarm.nChannelID = stAlarm.AlarmSrcID / 100;
+            stAlarm.nSubIndex = stAlarm.AlarmSrcID % 100;
+        } else {
+            stAlarm.nChannelID = stAlarm.AlarmSrcID;
+        }
+        return 0;
+    }
+    if (pResInfos == nullptr)
+        return 202;
+
+    KepoEventInfo &stEvent = pstReportInfo->stEventInfo;
+    pstReportInfo->nReportType = QUELMAR_REPORT_RES_INFOS;
+    const int32_t nNum = cJSON_GetArraySize(pResInfos);
+    if (nNum == 0) {
+        WRITE_LOG(4, "ParseKEPOEventMsg, Event info list is empty, Buf : %s", pszBuf);
+        return 205;
+    }
+    int32_t nKept = nNum;
+    if (nNum > QUELMAR_RES_INFO_INLINE) {
+        const int32_t nExtra = nNum - QUELMAR_RES_INFO_INLINE;
+        WRITE_LOG(4, "ParseKEPOEventMsg, Event Num : %d, dwOutSize : %d", nNum, nExtra);
+        stEvent.pstExtraResInfos = static_cast<KepoResInfo *>(calloc(static_cast<size_t>(nExtra), sizeof(KepoResInfo)));
+        if (stEvent.pstExtraResInfos == nullptr)
+            nKept = QUELMAR_RES_INFO_INLINE;   // announce only the entries the record holds
+    }
+    stEvent.Num = nKept;
+    const cJSON *pEntry = pResInfos->child;
+    for (int32_t i = 0; i < nKept && pEntry != nullptr; ++i, pEntry = pEntry->next) {
+        KepoResInfo &stRes =
+            i < QUELMAR_RES_INFO_INLINE ? stEvent.ResInfos[i] : stEvent.pstExtraResInfos[i - QUELMAR_RES_INFO_INLINE];
+        GetJsonInt32(pEntry, "ResType", stRes.ResType);
+        GetJsonInt32(pEntry, "ResID", stRes.ResID);
+        GetJsonInt32(pEntry, "FirstSubResID", stRes.FirstSubResID);
+        GetJsonInt32(pEntry, "SecondSubResID", stRes.SecondSubResID);
+    }
+    GetJsonInt32(doc.get(), "Action", stEvent.Action);
+    return 0;
+}
+
+int32_t parseVehicleInfoData(const char *pszBuf, VehicleInfoData *pstVehicleInfo)
+{
+    if (pszBuf == nullptr) {
+        WRITE_LOG(4, "parseVehicleInfoData. Invalid param, pszBuf : %p", static_cast<const void *>(pszBuf));
+        return 102;
+    }
+    if (pstVehicleInfo == nullptr) {
+        WRITE_LOG(4, "parseVehicleInfoData. Invalid param, pstVehicleInfo : %p", static_cast<void *>(pstVehicleInfo));
+        return 102;
+    }
+    CJsonDoc doc(ParseBody(pszBuf));
+    if (doc.get() == nullptr) {
+        WRITE_LOG(4, "Parse struct response msg fail, return buf : %s", pszBuf);
+        return -1;
+    }
+    GetJsonString(doc.get(), "Reference", pstVehicleInfo->Reference, sizeof(pstVehicleInfo->Reference));
+    GetJsonString(doc.get(), "DeviceID", pstVehicleInfo->DeviceID, sizeof(pstVehicleInfo->DeviceID));
+    GetJsonUInt32(doc.get(), "TimeStamp", pstVehicleInfo->TimeStamp);
+    GetJsonUInt32(doc.get(), "NotificationType", pstVehicleInfo->NotificationType);
+    const cJSON *pStructure = Member(doc.get(), "StructureInfo");
+    if (pStructure == nullptr) {
+        WRITE_LOG(4, "Structure Data Info parse fail");
+        return 0;
+    }
+    parseStructureInfo(pStructure, pstVehicleInfo);
+    return 0;
+}
+
+int32_t parseGateAlarmInfo(const char *pszBuf, GateAlarmInfo *pstAlarmInfo)
+{
+    if (pszBuf == nullptr) {
+        WRITE_LOG(4, "parseGateAlarmInfo. Invalid param, pszBuf : %p", static_cast<const void *>(pszBuf));
+        return 102;
+    }
+    if (pstAlarmInfo == nullptr) {
+        WRITE_LOG(4, "parseGateAlarmInfo. Invalid param, pstAlarmInfo : %p", static_cast<void *>(pstAlarmInfo));
+        return 102;
+    }
+    CJsonDoc doc(ParseBody(pszBuf));
+    if (doc.get() == nullptr) {
+        WRITE_LOG(4, "Parse struct response msg fail, return buf : %s", pszBuf);
+        return -1;
+    }
+    GetJsonString(doc.get(), "CameraID", pstAlarmInfo->CameraID, sizeof(pstAlarmInfo->CameraID));
+    // All of "YYYY-MM-DD hh:mm:ss" fits the field with its terminator.
+    GetJsonString(doc.get(), "CurrentTime", pstAlarmInfo->CurrentTime, sizeof(pstAlarmInfo->CurrentTime));
+    GetJsonUInt32(doc.get(), "EventType", pstAlarmInfo->EventType);
+    return 0;
+}
+
+void freeReportInfo(KepoReportInfo &stReportInfo)
+{
+    free(stReportInfo.stEventInfo.pstExtraResInfos);
+    stReportInfo.stEventInfo.pstExtraResInfos = nullptr;
+}
+
+void freeVehicleInfo(VehicleInfoData &stVehicleInfo)
+{
+    if (stVehicleInfo.ImageInfoList != nullptr) {
+        for (uint32_t i = 0; i < stVehicleInfo.udwImageNum; ++i)
+            free(stVehicleInfo.ImageInfoList[i].Data);
+    }
+    free(stVehicleInfo.ImageInfoList);
+    stVehicleInfo.ImageInfoList = nullptr;
+    stVehicleInfo.udwImageNum = 0;
+}
+
+} // namespace ns_Marobi

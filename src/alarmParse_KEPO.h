@@ -1,0 +1,28 @@
+// The notification parsers: the request text a device posts to the listener, turned into
+// the fixed-layout records the host's callbacks receive, and the release of what they own.
+#ifndef QUELMAR_SRC_ALARMPARSE_KEPO_H
+#define QUELMAR_SRC_ALARMPARSE_KEPO_H
+
+#include <cstdint>
+
+#include "QUELMARSDK.h"
+
+namespace ns_Marobi {
+
+// Each takes the whole request text and fills a record the caller has cleared to zero.
+// 0 on success; 102 for a null argument; 202 (general) or -1 (vehicle, gate) for a text
+// without a JSON body; 205 for an empty resource list.
+int32_t ParseKEPOEventMsg(const char *pszBuf, KepoReportInfo *pstReportInfo);
+int32_t parseVehicleInfoData(const char *pszBuf, VehicleInfoData *pstVehicleInfo);
+int32_t parseGateAlarmInfo(const char *pszBuf, GateAlarmInfo *pstAlarmInfo);
+
+// The alarm type code of a device's "AlarmType" text; QUELMAR_ALARM_UNKNOWN when unknown.
+int32_t getAlarmTypeCode(const char *pszAlarmType);
+
+// Free what a parsed record owns and empty its pointers; safe on a record owning nothing.
+void freeReportInfo(KepoReportInfo &stReportInfo);
+void freeVehicleInfo(VehicleInfoData &stVehicleInfo);
+
+} // namespace ns_Marobi
+
+#endif

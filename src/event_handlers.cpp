@@ -1,0 +1,153 @@
+// The notification handlers: device lookup by the peer's address, parsing, and the queueing
+// of each record with its own device's callback and user data on the report thread.
+#include "src/event_handlers.h"
+
+#include <cstring>
+
+#include "common/bp/bp_log.h"
+#include "src/NetKEPO.h"
+#include "src/alarmParse_KEPO.h"
+#include "src/sigleObject.h"
+
+namespace ns_Marobi {
+
+CNetKEPO *findDeviceByAddr(const char *pszAddr, int32_t nPort)
+{
+    CSigleObject *pGlobal = g_pSigleObject;
+    if (pGlobal == nullptr || pszAddr == nullptr)
+        return nullptr;
+    CReadGuard guard(pGlobal->m_rwDevice);
+    for (auto &entry : pGlobal->m_mapDevice) {
+        const KepoLoginInfo stLogin = entry.second->getLoginInfo();
+        if (stLogin.strDevIp == pszAddr && (nPort == 0 || stLogin.nHttpPort == nPort)) {
+            entry.second->AddRef();
+            return entry.second;
+        }
+    }
+    return nullptr;
+}
+
+void reportAlarmMsg(const char *pszAddr, int32_t nPort, const char *pszBuf)
+{
+    if (pszBuf == nullptr) {
+        WRITE_LOG(4, "Report alarm msg. Alarm Msg invalid, pszBuf : %p", static_cast<const void *>(pszBuf));
+        return;
+    }
+    CNetKEPO *pDevice = findDeviceByAddr(pszAddr, nPort);
+    if (pDevice == nullptr)
+        return;   // not one of ours: dropped without a word
+    dispatchAlarmEvent(pDevice, pszBuf);
+    pDevice->Release();
+}
+
+void dispatchAlarmEvent(CNetKEPO *pDevice, const char *pszBuf)
+{
+    KepoReportInfo stInfo = {};
+    if (ParseKEPOEventMsg(pszBuf, &stInfo) != 0) {
+        WRITE_LOG(4, "Parse alarm event msg fail, msg buffer : %s", pszBuf);
+        return;
+    }
+    void *lpUserID = pDevice;
+    if (stInfo.nReportType == QUELMAR_REPORT_ALARM)
+        WRITE_LOG(4, "Report info, userID : %p, AlarmType : %d", lpUserID, stInfo.stAlarmInfo.nAlarmType);
+    else if (stInfo.nReportType == QUELMAR_REPORT_RES_INFOS)
+        WRITE_LOG(4, "Report info, userID : %p, EventType : %d", lpUserID, stInfo.stEventInfo.Action);
+    else
+        WRITE_LOG(4, "Report info, userID : %p, invalidType : %d", lpUserID, stInfo.nReportType);
+
+    void *pUser = nullptr;
+    AlarmMessCallBack_PF pfCallBack = pDevice->getAlarmCallBackPair(pUser);
+    if (pfCallBack == nullptr) {
+        freeReportInfo(stInfo);
+        WRITE_LOG(4, "Alarm Event CallBack is NULL, userID : %p", lpUserID);
+        return;
+    }
+    if (g_pSigleObject->postAlarmReport(lpUserID, pfCallBack, pUser, stInfo) != 0)
+        freeReportInfo(stInfo);
+}
+
+void vehicleInfoReport(const char *pszAddr, int32_t nPort, const char *pszBuf)
+{
+    (void)nPort;   // vehicle passages match the address alone
+    CNetKEPO *pDevice = findDeviceByAddr(pszAddr, 0);
+    if (pDevice == nullptr)
+        return;
+    void *lpUserID = pDevice;
+    void *pUser = nullptr;
+    VehicleInfoCallBack_PF pfCallBack = pDevice->getVehicleInfoCallBackPair(pUser);
+    if (pfCallBack == nullptr) {
+        WRITE_LOG(4, "Parse Vehicle Info data error, msg buffer : %s,UserID:%p", pszBuf, lpUserID);
+        pDevice->Release();
+        return;
+    }
+    VehicleInfoData stInfo = {};
+    WRITE_LOG(4, "Parse Struct Alarm data start, UserID:%p", lpUserID);
+    if (parseVehicleInfoData(pszBuf, &stInfo) != 0) {
+        WRITE_LOG(4, "parseVehicleInfoData fail,pszBuf:%s,,UserID:%p", pszBuf, lpUserID);
+        pDevice->Release();
+        return;
+    }
+    WRITE_LOG(4, "Parse Struct Alarm data Success, UserID:%p", lpUserID);
+    if (g_pSigleObject->postVehicleReport(lpUserID, pfCallBack, pUser, stInfo) != 0)
+        freeVehicleInfo(stInfo);
+    pDevice->Release();
+}
+
+void gateAlarmReport(const char *pszAddr, int32_t nPort, const char *pszBuf)
+{
+    (void)nPort;
+    CNetKEPO *pDevice = findDeviceByAddr(pszAddr, 0);
+    if (pDevice == nullptr)
+        return;
+    void *lpUserID = pDevice;
+    void *pUser = nullptr;
+    GateAlarmCallBack_PF pfCallBack = pDevice->getGateAlarmCallBackPair(pUser);
+    if (pfCallBack == nullptr) {
+        WRITE_LOG(4, "Parse Gate Alarm data error, msg buffer : %s,UserID:%p", pszBuf, lpUserID);
+        pDevice->Release();
+        return;
+    }
+    GateAlarmInfo stInfo = {};
+    if (parseGateAlarmInfo(pszBuf, &stInfo) != 0) {
+        WRITE_LOG(4, "parseGateAlarmData fail,pszBuf:%s,UserID:%p", pszBuf, lpUserID);
+        pDevice->Release();
+        return;
+    }
+    g_pSigleObject->postGateAlarmReport(lpUserID, pfCallBack, pUser, stInfo);
+    pDevice->Release();
+}
+
+void QUELMAR_CALL IOInAlarmMessCallBack(void *lpUserID, KepoReportInfo *pstReportInfo, void *pReserved,
+                                        int32_t nReserved, void *pUser)
+{
+    (void)pReserved;
+    (void)nReserved;
+    (void)pUser;   // the IO-input pair carries its own user data
+    CSigleObject *pGlobal = g_pSigleObject;
+    CNetKEPO *pDevice = pGlobal != nullptr ? pGlobal->findDevice(lpUserID) : nullptr;
+    if (pDevice == nullptr)
+        return;
+    if (pstReportInfo != nullptr && pstReportInfo->nReportType == QUELMAR_REPORT_ALARM &&
+        pstReportInfo->stAlarmInfo.nAlarmType == QUELMAR_ALARM_PARK_INPUT_IO) {
+        const KepoAlarmInfo &stAlarm = pstReportInfo->stAlarmInfo;
+        IOInputAlarmInfo stIOInfo = {};
+        stIOInfo.dwChannelID = static_cast<uint32_t>(stAlarm.AlarmSrcID);
+        memcpy(stIOInfo.szName, stAlarm.AlarmSrcName, strnlen(stAlarm.AlarmSrcName, sizeof(stIOInfo.szName) - 1));
+        stIOInfo.TimeStamp = stAlarm.TimeStamp;
+        stIOInfo.dwValue = static_cast<uint32_t>(stAlarm.AlarmLevel);
+        void *pIOUser = nullptr;
+        IOInAlarmMessCallBack_PF pfIOCallBack = pDevice->getIOInputAlarmCallBackPair(pIOUser);
+        if (pfIOCallBack == nullptr) {
+            WRITE_LOG(4, "Parse IOInput AlarmMessCB error,UserID:%p", lpUserID);
+        } else {
+            WRITE_LOG(2, "pfIOInAlarmMessCB begin, dwChannelID : %d,dwValue:%d", static_cast<int>(stIOInfo.dwChannelID),
+                      static_cast<int>(stIOInfo.dwValue));
+            pfIOCallBack(lpUserID, &stIOInfo, pIOUser);
+            WRITE_LOG(2, "pfIOInAlarmMessCB end, dwChannelID : %d,dwValue:%d", static_cast<int>(stIOInfo.dwChannelID),
+                      static_cast<int>(stIOInfo.dwValue));
+        }
+    }
+    pDevice->Release();
+}
+
+} // namespace ns_Marobi

@@ -1,0 +1,30 @@
+// The notification handlers the listener calls: each finds the device that posted by its
+// address, parses the request and queues the record with that device's callback.
+#ifndef QUELMAR_SRC_EVENT_HANDLERS_H
+#define QUELMAR_SRC_EVENT_HANDLERS_H
+
+#include <cstdint>
+
+#include "QUELMARSDK.h"
+
+namespace ns_Marobi {
+
+class CNetKEPO;
+
+// The first registered device, in ascending handle order, whose login address is the
+// text and whose HTTP port is nPort (0: any), with a reference added; null when none.
+CNetKEPO *findDeviceByAddr(const char *pszAddr, int32_t nPort);
+
+void reportAlarmMsg(const char *pszAddr, int32_t nPort, const char *pszBuf);
+void vehicleInfoReport(const char *pszAddr, int32_t nPort, const char *pszBuf);
+void gateAlarmReport(const char *pszAddr, int32_t nPort, const char *pszBuf);
+void dispatchAlarmEvent(CNetKEPO *pDevice, const char *pszBuf);
+
+// The library's own general alarm callback behind QUELMAR_SetIOInputAlarmCallBack: it
+// passes IO-input alarms on to the device's IO-input callback and drops the rest.
+void QUELMAR_CALL IOInAlarmMessCallBack(void *lpUserID, KepoReportInfo *pstReportInfo, void *pReserved,
+                                        int32_t nReserved, void *pUser);
+
+} // namespace ns_Marobi
+
+#endif

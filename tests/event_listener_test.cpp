@@ -1,0 +1,290 @@
+// The notification listener over real sockets on 127.0.0.1: its port, its answer byte for
+// byte, which handler each request reaches, the framing by braces, the idle time-out and
+// the size limit, and that it goes on serving after each of them.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "devsim/devsim.h"
+#include "event_test_util.h"
+#include "log_tail.h"
+#include "src/eventServer_thread.h"
+
+using namespace ns_Marobi;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Call {
+    char cKind;   // 'v' vehicle, 'g' gate alarm, 'a' general
+    std::string strAddr;
+    int32_t nPort;
+    std::string strText;
+    Clock::time_point t;
+};
+
+evt::Inbox<Call> g_calls;
+
+void Record(char cKind, const char *pszAddr, int32_t nPort, const char *pszBuf)
+{
+    g_calls.Put(Call{cKind, pszAddr, nPort, pszBuf, Clock::now()});
+}
+void OnVehicle(const char *a, int32_t p, const char *b) { Record('v', a, p, b); }
+void OnGate(const char *a, int32_t p, const char *b) { Record('g', a, p, b); }
+void OnAlarm(const char *a, int32_t p, const char *b) { Record('a', a, p, b); }
+
+void InstallHandlers(bool bVehicle, bool bGate, bool bGeneral)
+{
+    setVehicleInfoHandler(bVehicle ? OnVehicle : nullptr);
+    setGateAlarmHandler(bGate ? OnGate : nullptr);
+    setAlarmMsgHandler(bGeneral ? OnAlarm : nullptr);
+}
+
+uint16_t ListenerPort()
+{
+    return static_cast<uint16_t>(getAlarmServerPort());
+}
+
+// A connection to the listener that the test writes to at its own pace.
+class RawClient {
+public:
+    explicit RawClient(uint16_t wPort)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(wPort);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_bConnected = connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
+    }
+    ~RawClient() { close(m_fd); }
+    bool Connected() const { return m_bConnected; }
+    void Send(const std::string &s) { ::send(m_fd, s.data(), s.size(), MSG_NOSIGNAL); }
+    // Everything until the peer closes.
+    std::string ReadAll()
+    {
+        std::string s;
+        char buf[4096];
+        for (ssize_t n; (n = recv(m_fd, buf, sizeof(buf), 0)) > 0;)
+            s.append(buf, static_cast<size_t>(n));
+        return s;
+    }
+
+private:
+    int m_fd;
+    bool m_bConnected = false;
+};
+
+class ListenerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QUELMAR_Init(), 1);
+        ASSERT_GE(getAlarmServerPort(), ALARM_SERVER_FIRST_PORT);
+        ASSERT_LE(getAlarmServerPort(), ALARM_SERVER_LAST_PORT);
+    }
+    void TearDown() override
+    {
+        QUELMAR_Cleanup();
+        InstallHandlers(false, false, false);
+    }
+    // The listener still answers: a keep-alive gets the prepared reply.
+    static void ExpectServing()
+    {
+        EXPECT_EQ(devsim::Device::SendRaw(ListenerPort(), evt::HttpRequest(evt::kKeepAlivePath, "{}"), 3000),
+                  evt::PreparedReply());
+    }
+};
+
+TEST(ListenerPortTest, FirstFreePortIsBoundBeforeInitReturns)
+{
+    // Hold the first port of the range that is free now; the listener must pass it by.
+    int fdHeld = socket(AF_INET, SOCK_STREAM, 0);
+    uint16_t wHeld = 0;
+    for (uint32_t p = ALARM_SERVER_FIRST_PORT; p < ALARM_SERVER_LAST_PORT && wHeld == 0; ++p) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(p));
+        addr.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (bind(fdHeld, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0 && listen(fdHeld, 1) == 0)
+            wHeld = static_cast<uint16_t>(p);
+    }
+    ASSERT_NE(wHeld, 0);
+    const auto mark = LogTail::Instance().Mark();
+    ASSERT_EQ(QUELMAR_Init(), 1);
+    const uint32_t dwPort = getAlarmServerPort();
+    EXPECT_GT(dwPort, wHeld) << "every port below the held one was taken when it was chosen";
+    EXPECT_LE(dwPort, ALARM_SERVER_LAST_PORT);
+    // No wait: the port answers as soon as QUELMAR_Init has returned.
+    EXPECT_EQ(devsim::Device::SendRaw(static_cast<uint16_t>(dwPort), evt::HttpRequest(evt::kKeepAlivePath, "{}"), 3000),
+              evt::PreparedReply());
+    EXPECT_EQ(LogTail::Instance().Count(mark, "KepoAlarmServerThread bind to port " + std::to_string(dwPort)), 1);
+
+    // A second QUELMAR_Init keeps the listener; cleanup stops it and the port stays known.
+    ASSERT_EQ(QUELMAR_Init(), 1);
+    EXPECT_EQ(getAlarmServerPort(), dwPort);
+    EXPECT_EQ(LogTail::Instance().Count(mark, "KepoAlarmServerThread bind to port"), 1);
+    QUELMAR_Cleanup();
+    QUELMAR_Cleanup();
+    EXPECT_EQ(getAlarmServerPort(), dwPort);
+    EXPECT_EQ(devsim::Device::SendRaw(static_cast<uint16_t>(dwPort), evt::HttpRequest(evt::kKeepAlivePath, "{}"), 500),
+              "");
+    close(fdHeld);
+}
+
+// Which kinds are answered and which handler each request reaches, by the installed set.
+TEST_F(ListenerTest, DispatchTable)
+{
+    const std::string strBoth = std::string(evt::kGatePath) + "?then=" + evt::kStructurePath;
+    const struct {
+        const char *pszName;
+        bool bVehicle, bGate, bGeneral;
+        std::string strPath;
+        bool bReply;
+        char cHandler;   // 0: none
+    } cases[] = {
+        {"vehicle", true, true, true, evt::kStructurePath, true, 'v'},
+        {"vehicle, only the general handler", false, false, true, evt::kStructurePath, false, 'a'},
+        {"vehicle, no handler", false, false, false, evt::kStructurePath, false, 0},
+        {"gate alarm", true, true, true, evt::kGatePath, true, 'g'},
+        {"gate alarm without its handler", true, false, false, evt::kGatePath, false, 0},
+        {"keep-alive, no handler", false, false, false, evt::kKeepAlivePath, true, 0},
+        {"keep-alive before the general handler", true, true, true, evt::kKeepAlivePath, true, 0},
+        {"other path", true, true, true, evt::kAlarmPath, false, 'a'},
+        {"both paths: vehicle first", true, true, true, strBoth, true, 'v'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        InstallHandlers(c.bVehicle, c.bGate, c.bGeneral);
+        const size_t nBefore = g_calls.Size();
+        const std::string strRequest = evt::HttpRequest(c.strPath, "{\"Notification\":{\"n\":1}}");
+        EXPECT_EQ(devsim::Device::SendRaw(ListenerPort(), strRequest, 3000), c.bReply ? evt::PreparedReply() : "");
+        // The reply goes out before the handler runs, and the connection closes after it.
+        if (c.cHandler == 0) {
+            EXPECT_EQ(g_calls.Size(), nBefore);
+            continue;
+        }
+        ASSERT_TRUE(g_calls.WaitFor(nBefore + 1, 2000));
+        const Call call = g_calls.Items().back();
+        EXPECT_EQ(call.cKind, c.cHandler);
+        EXPECT_EQ(call.strAddr, "127.0.0.1");
+        EXPECT_EQ(call.nPort, 0);
+        EXPECT_EQ(call.strText, strRequest) << "the whole request, request line and headers included";
+    }
+}
+
+// The answer as a real HTTP client reads it.
+TEST_F(ListenerTest, HttpClientReadsTheReply)
+{
+    InstallHandlers(true, true, true);
+    devsim::Device client;
+    devsim::PostResult r = client.PostNotification(ListenerPort(), evt::kStructurePath, "{\"a\":{}}", 3000);
+    EXPECT_EQ(r.curlCode, 0);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "{\n\t\"Result\":\t1\n}");
+    r = client.PostNotification(ListenerPort(), evt::kAlarmPath, "{\"a\":{}}", 3000);
+    EXPECT_EQ(r.status, 0) << "a general notification is not answered";
+    EXPECT_TRUE(g_calls.WaitFor(2, 2000));
+}
+
+// The request ends where its braces balance: the listener does not wait for the peer.
+TEST_F(ListenerTest, RequestEndsWhereItsBracesBalance)
+{
+    InstallHandlers(false, false, true);
+    RawClient client(ListenerPort());
+    ASSERT_TRUE(client.Connected());
+    const std::string strHead = "POST /KEPO/V1.0/System/Event/Notification/Alarm HTTP/1.1\r\nHost: x\r\n\r\n";
+    const Clock::time_point t0 = Clock::now();
+    client.Send(strHead + "{\"AlarmInfo\":{\"AlarmType\":");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(g_calls.Size(), 0u) << "still one brace open";
+    client.Send("\"x\"}}");
+    ASSERT_TRUE(g_calls.WaitFor(1, 2000));
+    EXPECT_LT(g_calls.Items()[0].t - t0, std::chrono::milliseconds(2000));
+    EXPECT_EQ(g_calls.Items()[0].strText, strHead + "{\"AlarmInfo\":{\"AlarmType\":\"x\"}}");
+    EXPECT_EQ(client.ReadAll(), "") << "closed after the one request";
+}
+
+// Requests whose braces never balance are read until 5 s pass without data, then
+// dispatched with what came; meanwhile the next device waits, and is served after.
+struct IdleCase {
+    const char *pszName;
+    std::string strBytes;
+};
+void PrintTo(const IdleCase &c, std::ostream *os)
+{
+    *os << c.pszName;
+}
+
+class IdleRequestTest : public ListenerTest, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(IdleRequestTest, GivenUpAfterFiveSecondsAndTheListenerGoesOn)
+{
+    const std::string &strBytes = GetParam().strBytes;
+    InstallHandlers(false, false, true);
+    RawClient stalled(ListenerPort());
+    ASSERT_TRUE(stalled.Connected());
+    const Clock::time_point t0 = Clock::now();
+    stalled.Send(strBytes);
+    // A second device posts meanwhile; it is served once the first is given up.
+    auto next = std::async(std::launch::async, [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return devsim::Device::SendRaw(ListenerPort(), evt::HttpRequest(evt::kKeepAlivePath, "{}"), 9000);
+    });
+    ASSERT_TRUE(g_calls.WaitFor(1, 9000));
+    const Call call = g_calls.Items()[0];
+    EXPECT_GE(call.t - t0, std::chrono::milliseconds(4800));
+    EXPECT_LT(call.t - t0, std::chrono::milliseconds(7000));
+    EXPECT_EQ(call.strText, strBytes);
+    EXPECT_EQ(next.get(), evt::PreparedReply());
+    ExpectServing();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framing, IdleRequestTest,
+    ::testing::Values(IdleCase{"NothingSent", ""},
+                      IdleCase{"NoBrace", "POST /KEPO/V1.0/System/Event/Notification/Alarm HTTP/1.1\r\nHost: x\r\n\r\n"},
+                      IdleCase{"UnmatchedBraceInString",
+                               evt::HttpRequest(evt::kAlarmPath, "{\"AlarmSrcName\":\"half { open\"}")}),
+    [](const ::testing::TestParamInfo<IdleCase> &info) { return std::string(info.param.pszName); });
+
+TEST_F(ListenerTest, OversizedRequestIsCutAtTheLimit)
+{
+    InstallHandlers(false, false, true);
+    const std::string strRequest =
+        evt::HttpRequest(evt::kAlarmPath, "{\"AlarmSrcName\":\"" + std::string(5 * 1000 * 1000, 'x') + "\"}");
+    auto sent = std::async(std::launch::async,
+                           [&] { return devsim::Device::SendRaw(ListenerPort(), strRequest, 9000); });
+    ASSERT_TRUE(g_calls.WaitFor(1, 9000));
+    const Call call = g_calls.Items()[0];
+    EXPECT_EQ(call.strText.size(), ALARM_REQUEST_MAX);
+    EXPECT_TRUE(call.strText == strRequest.substr(0, ALARM_REQUEST_MAX)) << "the first bytes, as they came";
+    sent.get();
+    ExpectServing();
+}
+
+// Stop is seen within a fraction of a second even while a peer holds a connection.
+TEST_F(ListenerTest, CleanupIsPromptWhileAPeerStalls)
+{
+    InstallHandlers(false, false, true);
+    RawClient stalled(ListenerPort());
+    ASSERT_TRUE(stalled.Connected());
+    stalled.Send("POST / HTTP/1.1\r\n{");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Clock::time_point t0 = Clock::now();
+    QUELMAR_Cleanup();
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(1500));
+    EXPECT_EQ(stalled.ReadAll(), "");
+    ASSERT_EQ(QUELMAR_Init(), 1) << "and a new listener starts again";
+    ExpectServing();
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+// List files against the simulated device: which paths name a list file, the download into
+// a file (and what a refused one leaves), the multipart upload, and the one resend.
+#include "list_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using devsim::Override;
+
+const char kAllowDownload[] = "/KEPO/V1.0/Smart/FeatureGalleyFile/GateAllowlist.csv";
+const char kBlockDownload[] = "/KEPO/V1.0/Smart/FeatureGalleyFile/GateBlocklist.csv";
+const char kAllowUpload[] = "/KEPO/V1.0/Smart/FeatureGalleyFile/GateAllowlist";
+const char kBlockUpload[] = "/KEPO/V1.0/Smart/FeatureGalleyFile/GateBlocklist";
+
+// Bytes no text handling would keep: NUL, CR LF, high bytes, no final newline.
+const std::string kBinary("Plate,BeginTime\r\n\xc3\xa4\x00\xff,1\r\n\x80\x01\n,,", 30);
+
+std::string ReadFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const fs::path &path, const std::string &strBytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << strBytes;
+}
+
+class ListFileTest : public ListDeviceTest {
+protected:
+    void SetUp() override
+    {
+        ListDeviceTest::SetUp();
+        std::string strTemplate = (fs::temp_directory_path() / "quelmar-lists-XXXXXX").string();
+        ASSERT_NE(mkdtemp(&strTemplate[0]), nullptr);
+        m_dir = strTemplate;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+        ListDeviceTest::TearDown();
+    }
+    std::vector<std::string> DirNames(const fs::path &dir) const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    void Seed(int nList, const std::string &strPlate, int64_t llBegin)
+    {
+        devsim::ListVehicle v;
+        v.plate = strPlate;
+        v.beginTime = llBegin;
+        v.endTime = llBegin + 86400;
+        v.comment = "row, with comma";
+        devsim::SeedListVehicle(m_dev, nList, v);
+    }
+    fs::path m_dir;
+};
+
+TEST_F(ListFileTest, TheBaseNameChoosesTheList)
+{
+    const std::string d = m_dir.string();
+    struct Case {
+        std::string strPath;
+        const char *pszDownload;   // null: refused with 102 and nothing sent
+        const char *pszUpload;
+    } cases[] = {
+        {d + "/GateAllowlist.csv", kAllowDownload, kAllowUpload},
+        {d + "/GateBlocklist.csv", kBlockDownload, kBlockUpload},
+        {d + "/x\\GateAllowlist.csv", kAllowDownload, kAllowUpload},   // after the last backslash
+        {d + "/gateallowlist.csv", nullptr, nullptr},                  // letter case counts
+        {d + "/GATEBLOCKLIST.CSV", nullptr, nullptr},
+        {"GateAllowlist.csv", nullptr, nullptr},                       // no folder: no base name
+        {d + "\\sub/GateAllowlist.csv", nullptr, nullptr},             // base name "sub/GateAllowlist.csv"
+        {d + "/GateAllowlist", nullptr, nullptr},
+        {d + "/GateAllowlist.csv.bak", nullptr, nullptr},
+        {d + "/", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.strPath);
+        if (c.pszDownload != nullptr)
+            WriteFile(c.strPath, "Plate\r\n");   // for the upload
+        m_dev.ClearRequests();
+        const int32_t nExport = QUELMAR_ExportBlockAllowListFile(m_lpUser, c.strPath.c_str());
+        const int32_t nExportError = QUELMAR_GetLastError();
+        const int32_t nImport = QUELMAR_ImportBlockAllowListFile(m_lpUser, c.strPath.c_str());
+        const int32_t nImportError = QUELMAR_GetLastError();
+        if (c.pszDownload == nullptr) {
+            EXPECT_EQ(nExport, 0);
+            EXPECT_EQ(nExportError, QUELMAR_ERR_INVALID_PARAM);
+            EXPECT_EQ(nImport, 0);
+            EXPECT_EQ(nImportError, QUELMAR_ERR_INVALID_PARAM);
+            EXPECT_EQ(ListRequests(), 0u);
+            // The path is judged before the handle is looked up.
+            int nOther = 0;
+            EXPECT_EQ(QUELMAR_ExportBlockAllowListFile(&nOther, c.strPath.c_str()), 0);
+            EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_INVALID_PARAM);
+            continue;
+        }
+        EXPECT_EQ(nExport, 1);
+        EXPECT_EQ(nImport, 1);
+        EXPECT_GE(m_dev.Count("GET", c.pszDownload), 1u);
+        EXPECT_GE(m_dev.Count("POST", c.pszUpload), 1u);
+        EXPECT_EQ(ListRequests(), m_dev.Count("GET", c.pszDownload) + m_dev.Count("POST", c.pszUpload));
+    }
+    EXPECT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, nullptr), 0);
+    EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_INVALID_PARAM);
+    EXPECT_EQ(QUELMAR_ImportBlockAllowListFile(nullptr, (d + "/GateAllowlist.csv").c_str()), 0);
+    EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_INVALID_PARAM);
+}
+
+TEST_F(ListFileTest, DownloadWritesTheDevicesBytesIntoANewFolder)
+{
+    Seed(devsim::kAllowList, "W1", 1700000000);
+    Seed(devsim::kAllowList, "W2", 1700000001);
+    const fs::path file = m_dir / "a" / "b" / "GateAllowlist.csv";
+    ASSERT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.c_str()), 1);
+    EXPECT_EQ(ReadFile(file), devsim::ListCsv(m_dev, devsim::kAllowList));
+
+    // Whatever bytes the device sends, replacing the earlier file.
+    m_dev.AddOverride("GET", kAllowDownload, Override::Body(kBinary));
+    ASSERT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.c_str()), 1);
+    EXPECT_EQ(ReadFile(file), kBinary);
+    EXPECT_EQ(DirNames(file.parent_path()), std::vector<std::string>{"GateAllowlist.csv"});
+}
+
+TEST_F(ListFileTest, AFailedDownloadLeavesTheEarlierFileAlone)
+{
+    const fs::path file = m_dir / "GateBlocklist.csv";
+    const std::string strEarlier = "the host's own copy\r\n";
+    struct Case {
+        const char *pszName;
+        Override o;
+    } cases[] = {
+        {"404", Override::Status(404, "no such file")},
+        {"500", Override::Status(500, "{\"Response\":{}}")},
+        {"closed", Override::Close()},
+        {"challenged twice", Override::Status(401).Times(-1)},
+    };
+    cases[3].o.reply.headers = {{"WWW-Authenticate", "Digest realm=\"KEPO Device\", nonce=\"abc\", qop=\"auth\""}};
+    cases[3].o.BeforeAuth();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        WriteFile(file, strEarlier);
+        m_dev.ClearOverrides();
+        m_dev.ClearRequests();
+        m_dev.AddOverride("GET", kBlockDownload, c.o);
+        EXPECT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.c_str()), 0);
+        EXPECT_EQ(QUELMAR_GetLastError(), -1);
+        EXPECT_EQ(ReadFile(file), strEarlier);
+        EXPECT_EQ(DirNames(m_dir), std::vector<std::string>{"GateBlocklist.csv"});   // no temporary left
+        EXPECT_LE(m_dev.Count("GET", kBlockDownload), 2u);
+    }
+    // Without an earlier file, a refused download leaves none.
+    fs::remove(file);
+    m_dev.ClearOverrides();
+    m_dev.AddOverride("GET", kBlockDownload, Override::Status(404));
+    EXPECT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.c_str()), 0);
+    EXPECT_TRUE(DirNames(m_dir).empty());
+}
+
+TEST_F(ListFileTest, UploadSendsThePartFileWithTheExactBytesAndResendsOnceOnAChallenge)
+{
+    const fs::path file = m_dir / "GateBlocklist.csv";
+    WriteFile(file, kBinary);
+    // The strict device refuses the cached nonce: one challenge, one resend.
+    ASSERT_EQ(QUELMAR_ImportBlockAllowListFile(m_lpUser, file.c_str()), 1);
+    std::vector<devsim::Request> posts = m_dev.Requests("POST", kBlockUpload);
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].status, 401);
+    EXPECT_TRUE(posts[1].authenticated);
+    EXPECT_EQ(posts[1].authorization.rfind("Digest ", 0), 0u);
+    std::vector<devsim::ListUpload> uploads = devsim::ListUploads(m_dev);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].partName, "file");
+    EXPECT_EQ(uploads[0].fileName, "GateBlocklist.csv");
+    EXPECT_EQ(uploads[0].content, kBinary);
+    EXPECT_EQ(m_dev.Count("", kAllowUpload), 0u);
+
+    // A device that challenges every time gets exactly one resend.
+    m_dev.ClearRequests();
+    Override o = Override::Status(401);
+    o.reply.headers = {{"WWW-Authenticate", "Digest realm=\"KEPO Device\", nonce=\"abc\", qop=\"auth\""}};
+    m_dev.AddOverride("POST", kBlockUpload, o.BeforeAuth());
+    QUELMAR_ImportBlockAllowListFile(m_lpUser, file.c_str());
+    EXPECT_EQ(m_dev.Count("POST", kBlockUpload), 2u);
+}
+
+TEST_F(ListFileTest, AnUploadOfAFileThatCannotBeOpenedSendsNothing)
+{
+    const fs::path file = m_dir / "missing" / "GateAllowlist.csv";
+    EXPECT_EQ(QUELMAR_ImportBlockAllowListFile(m_lpUser, file.c_str()), 0);
+    EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_INVALID_PARAM);
+    EXPECT_EQ(ListRequests(), 0u);
+}
+
+TEST_F(ListFileTest, ADownloadedListUploadsBackIntoTheSameEntries)
+{
+    for (int i = 0; i < 5; ++i)
+        Seed(devsim::kAllowList, "X" + std::to_string(i), 1700000000 + i);
+    const fs::path file = m_dir / "GateAllowlist.csv";
+    ASSERT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.c_str()), 1);
+    const std::string strFirst = ReadFile(file);
+    ASSERT_EQ(QUELMAR_EmptyBlockAllowList(m_lpUser, QUELMAR_LIST_ALLOW), 1);
+    ASSERT_TRUE(devsim::ListVehicles(m_dev, devsim::kAllowList).empty());
+
+    ASSERT_EQ(QUELMAR_ImportBlockAllowListFile(m_lpUser, file.c_str()), 1);
+    EXPECT_EQ(devsim::ListVehicles(m_dev, devsim::kAllowList).size(), 5u);
+    ASSERT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.c_str()), 1);
+    EXPECT_EQ(ReadFile(file), strFirst);
+}
+
+} // namespace
