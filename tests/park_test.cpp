@@ -364,14 +364,19 @@ TEST_F(ParkTest, TriggerAnsweredWithChallengeIsResentOnceWithItsEmptyBody)
     EXPECT_EQ(devsim::park::ActionCount(Dev(), kTrigger), 1);
 }
 
-// Argument order: handle, then record; a missing argument never reaches the device, and
-// only the first missing one is logged.
+// Every export with its log lines. Argument order: handle, then record; a missing argument
+// never reaches the device, and only the first missing one is logged.
 struct ArgumentCase {
     const char *name;
     std::function<int32_t(void *, bool)> call;   // handle, pass a null record
     const char *nullHandleLine;                  // with "%p"
     const char *nullRecordLine;                  // null when the export takes no record
     const char *notFoundLine;
+    const char *startLine;                       // with "%p"
+    const char *endLine;                         // with "%p"
+    const char *failLine;                        // "%d" code, "%p"; null for the queued LED requests
+    const char *refuseMethod;                    // the request whose refusal makes the export fail
+    const char *refusePath;
 };
 
 std::vector<ArgumentCase> ArgumentCases()
@@ -381,100 +386,145 @@ std::vector<ArgumentCase> ArgumentCases()
     static InfoMatchRule stRule{};
     static LedVoiceBroadcastInfo stVoice{};
     static LedListCfgs stContent{};
-    static IOOutputInfo stOut{};
-    static IOInputInfo stIn{};
-    static IOOutputAutoInfo stAuto{};
-    static IOOutputLockInfo stLock{};
+    static IOOutputInfo stOut = Output(1, "Out", 0, 5, 0);   // switch 1 exists on the device
+    static IOInputInfo stIn = Input(1, "In", 0, 1);
+    static IOOutputAutoInfo stAuto = {1, 5};
+    static IOOutputLockInfo stLock = {1, 1};
     static uint32_t dwValue = 0;
     return {
         {"Trigger", [](void *h, bool) { return QUELMAR_Trigger(h); }, "QUELMAR_Trigger. Invalid param, lpUserID : %p",
-         nullptr, "QUELMAR_Trigger. Not find the device userID : %p"},
+         nullptr, "QUELMAR_Trigger. Not find the device userID : %p",
+         "Trigger start userID:%p", "Trigger end lpUserID:%p",
+         "Trigger fail, retcode : %d, userID : %p", "PUT", kTrigger},
         {"GateControl", [](void *h, bool) { return QUELMAR_GateControl(h, 1); },
          "QUELMAR_GateControl. Invalid param, lpUserID : %p", nullptr,
-         "QUELMAR_GateControl. Not find the device userID : %p"},
+         "QUELMAR_GateControl. Not find the device userID : %p",
+         "GateControl start lpUserID:%p", "GateControl success Command:1",
+         "setGateContrl fail, retcode : %d, userID : %p", "POST", kGateControl},
         {"PlateCaptureTest",
          [](void *h, bool bNull) { return QUELMAR_PlateCaptureTest(h, bNull ? nullptr : &stCapture); },
          "QUELMAR_PlateCaptureTest. Invalid param, lpUserID : %p",
          "QUELMAR_PlateCaptureTest. Invalid param, pstPlateCaptureParam : %p",
-         "QUELMAR_PlateCaptureTest. Not find the device userID : %p"},
+         "QUELMAR_PlateCaptureTest. Not find the device userID : %p",
+         "setPlateCapture start userID:%p", "setPlateCapturetest end lpUserID:%p",
+         "setPlateCapturetest fail, retcode : %d, userID : %p", "PUT", "/KEPO/V1.0/INTELLIGENT/PlateCapture"},
         {"GetRecogArea", [](void *h, bool bNull) { return QUELMAR_GetRecogArea(h, bNull ? nullptr : &stArea); },
          "QUELMAR_GetRecogArea. Invalid param, lpUserID : %p", "QUELMAR_GetRecogArea. Invalid param, pstAreaInfo : %p",
-         "GetRecogArea. Not find the device userID : %p"},
+         "GetRecogArea. Not find the device userID : %p",
+         "GetRecogArea start lpUserID:%p", "GetRecogArea end lpUserID:%p",
+         "GetRecogArea fail, retcode : %d, userID : %p", "GET", kDetectArea},
         {"SetRecogArea", [](void *h, bool bNull) { return QUELMAR_SetRecogArea(h, bNull ? nullptr : &stArea); },
          "QUELMAR_SetRecogArea. Invalid param, lpUserID : %p", "QUELMAR_SetRecogArea. Invalid param, pstAreaInfo : %p",
-         "SetRecogArea. Not find the device userID : %p"},
+         "SetRecogArea. Not find the device userID : %p",
+         "SetRecogArea start lpUserID:%p", "SetRecogArea end lpUserID:%p",
+         "SetRecogArea fail, retcode : %d, userID : %p", "PUT", kDetectArea},
         {"SetInfoWhiteList",
          [](void *h, bool bNull) { return QUELMAR_SetInfoWhiteList(h, bNull ? nullptr : &stRule); },
          "setInfoWhiteList. Invalid param, lpUserID : %p", "setInfoWhiteList. Invalid param, pstInfoMatchRule : %p",
-         "setInfoWhiteList. Not find the device userID : %p"},
+         "setInfoWhiteList. Not find the device userID : %p",
+         "setInfoWhiteList start lpUserID:%p", "setInfoWhiteList end lpUserID:%p",
+         "QUELMAR_setInfoWhiteList fail, retcode : %d, userID : %p", "PUT",
+         "/KEPO/V1.0/Intelligent/CarPlateList/WhiteList"},
         {"SetLEDVoiceBroadcast",
          [](void *h, bool bNull) { return QUELMAR_SetLEDVoiceBroadcast(h, bNull ? nullptr : &stVoice); },
          "QUELMAR_SetLEDVoiceBroadcast. Invalid param, lpUserID : %p",
          "QUELMAR_SetLEDVoiceBroadcast. Invalid param, pstLedVoiceBroadcastInfo : %p",
-         "QUELMAR_SetLEDVoiceBroadcast. Not find the device userID : %p"},
+         "QUELMAR_SetLEDVoiceBroadcast. Not find the device userID : %p",
+         "setLEDVoiceBroadcast start lpUserID:%p", "setLEDVoiceBroadcast end lpUserID:%p",
+         nullptr, "PUT", kLedVoice},
         {"SetLEDContentInfo",
          [](void *h, bool bNull) { return QUELMAR_SetLEDContentInfo(h, bNull ? nullptr : &stContent); },
          "QUELMAR_SetLEDContentInfo. Invalid param, lpUserID : %p",
          "QUELMAR_SetLEDContentInfo. Invalid param, pstLedListCfgs : %p",
-         "QUELMAR_SetLEDContentInfo. Not find the device userID : %p"},
+         "QUELMAR_SetLEDContentInfo. Not find the device userID : %p",
+         "pstLedListCfgs start lpUserID:%p", "setLEDContentInfo end lpUserID:%p",
+         nullptr, "PUT", kLedContent},
         {"GetLEDAudioLevel",
          [](void *h, bool bNull) { return QUELMAR_GetLEDAudioLevel(h, bNull ? nullptr : &dwValue); },
          "QUELMAR_GetLEDAudioLevel. Invalid param, lpUserID : %p",
          "QUELMAR_GetLEDAudioLevel. Invalid param, pdwAudioLevel : %p",
-         "QUELMAR_GetLEDAudioLevel. Not find the device userID : %p"},
+         "QUELMAR_GetLEDAudioLevel. Not find the device userID : %p",
+         "GetLEDAudioLevel start lpUserID:%p", "GetLEDAudioLevel end lpUserID:%p",
+         "GetLEDAudioLevel fail, retcode : %d, userID : %p", "GET", kLedAudio},
         {"SetLEDAudioLevel", [](void *h, bool) { return QUELMAR_SetLEDAudioLevel(h, 1); },
          "QUELMAR_SetLEDAudioLevel. Invalid param, lpUserID : %p", nullptr,
-         "QUELMAR_SetLEDAudioLevel. Not find the device userID : %p"},
+         "QUELMAR_SetLEDAudioLevel. Not find the device userID : %p",
+         "SetLEDAudioLevel start lpUserID:%p", "SetLEDAudioLevel end lpUserID:%p",
+         "SetLEDAudioLevel fail, retcode : %d, userID : %p", "PUT", kLedAudio},
         {"GetIOOutPutCfg", [](void *h, bool bNull) { return QUELMAR_GetIOOutPutCfg(h, 1, bNull ? nullptr : &stOut); },
          "QUELMAR_GetIOOutPutCfg. Invalid param, lpUserID : %p",
          "QUELMAR_GetIOOutPutCfg. Invalid param, pstIOOutputInfo : %p",
-         "QUELMAR_GetIOOutPutCfg. Not find the device userID : %p"},
+         "QUELMAR_GetIOOutPutCfg. Not find the device userID : %p",
+         "GetIOOutPutCfg start lpUserID:%p", "GetIOOutPutCfg end lpUserID:%p",
+         "GetIOOutPutCfg fail, retcode : %d, userID : %p", "GET", kOutput1},
         {"GetIOOutPutCfgInfo",
          [](void *h, bool bNull) { return QUELMAR_GetIOOutPutCfgInfo(h, 1, bNull ? nullptr : &stOut); },
          "QUELMAR_GetIOOutPutCfgInfo. Invalid param, lpUserID : %p",
          "QUELMAR_GetIOOutPutCfgInfo. Invalid param, pstIOOutputInfo : %p",
-         "QUELMAR_GetIOOutPutCfgInfo. Not find the device userID : %p"},
+         "QUELMAR_GetIOOutPutCfgInfo. Not find the device userID : %p",
+         "GetIOOutPutCfgInfo start lpUserID:%p", "GetIOOutPutCfgInfo end lpUserID:%p",
+         "GetIOOutPutCfgInfo fail, retcode : %d, userID : %p", "GET", kOutput1},
         {"SetIOOutPutCfg", [](void *h, bool bNull) { return QUELMAR_SetIOOutPutCfg(h, 1, bNull ? nullptr : &stOut); },
          "QUELMAR_SetIOOutPutCfg. Invalid param, lpUserID : %p",
-         "QUELMAR_SetIOOutPutCfg. Invalid param, pstIOOutputInfo : %p", "SetIOOutPutCfg. Not find the device userID : %p"},
+         "QUELMAR_SetIOOutPutCfg. Invalid param, pstIOOutputInfo : %p", "SetIOOutPutCfg. Not find the device userID : %p",
+         "SetIOOutPutCfg start lpUserID:%p", "SetIOOutPutCfg end lpUserID:%p",
+         "SetIOOutPutCfg fail, retcode : %d, userID : %p", "PUT", kOutput1},
         {"SetIOOutPutCfgInfo",
          [](void *h, bool bNull) { return QUELMAR_SetIOOutPutCfgInfo(h, bNull ? nullptr : &stOut); },
          "QUELMAR_SetIOOutPutCfgInfo. Invalid param, lpUserID : %p",
          "QUELMAR_SetIOOutPutCfgInfo. Invalid param, pstIOOutputInfo : %p",
-         "QUELMAR_SetIOOutPutCfgInfo. Not find the device userID : %p"},
+         "QUELMAR_SetIOOutPutCfgInfo. Not find the device userID : %p",
+         "SetIOOutPutCfgInfo start lpUserID:%p", "SetIOOutPutCfgInfo end lpUserID:%p",
+         "SetIOOutPutCfgInfo fail, retcode : %d, userID : %p", "PUT", kOutput1},
         {"GetIOInPutCfg", [](void *h, bool bNull) { return QUELMAR_GetIOInPutCfg(h, 1, bNull ? nullptr : &stIn); },
          "QUELMAR_GetIOInPutCfg. Invalid param, lpUserID : %p", "QUELMAR_GetIOInPutCfg. Invalid param, pstIOInputInfo : %p",
-         "QUELMAR_GetIOInPutCfg. Not find the device userID : %p"},
+         "QUELMAR_GetIOInPutCfg. Not find the device userID : %p",
+         "GetIOInPutCfg start lpUserID:%p", "GetIOInPutCfg end lpUserID:%p",
+         "GetIOInPutCfg fail, retcode : %d, userID : %p", "GET", "/KEPO/V1.0/IO/InputSwitches/1/BasicInfos"},
         {"GetIOInPutCfgInfo",
          [](void *h, bool bNull) { return QUELMAR_GetIOInPutCfgInfo(h, 1, bNull ? nullptr : &stIn); },
          "QUELMAR_GetIOInPutCfgInfo. Invalid param, lpUserID : %p",
          "QUELMAR_GetIOInPutCfgInfo. Invalid param, pstIOInputInfo : %p",
-         "QUELMAR_GetIOInPutCfgInfo. Not find the device userID : %p"},
+         "QUELMAR_GetIOInPutCfgInfo. Not find the device userID : %p",
+         "GetIOInPutCfgInfo start lpUserID:%p", "GetIOInPutCfgInfo end lpUserID:%p",
+         "GetIOInPutCfgInfo fail, retcode : %d, userID : %p", "GET", "/KEPO/V1.0/IO/InputSwitches/1/BasicInfos"},
         {"SetIOInPutCfg", [](void *h, bool bNull) { return QUELMAR_SetIOInPutCfg(h, 1, bNull ? nullptr : &stIn); },
          "QUELMAR_SetIOInPutCfg. Invalid param, lpUserID : %p", "QUELMAR_SetIOInPutCfg. Invalid param, pstIOInputInfo : %p",
-         "QUELMAR_SetIOInPutCfg. Not find the device userID : %p"},
+         "QUELMAR_SetIOInPutCfg. Not find the device userID : %p",
+         "SetIOInPutCfg start lpUserID:%p", "SetIOInPutCfg end lpUserID:%p",
+         "SetIOInPutCfg fail, retcode : %d, userID : %p", "PUT", "/KEPO/V1.0/IO/InputSwitches/1/BasicInfos"},
         {"SetIOInPutCfgInfo",
          [](void *h, bool bNull) { return QUELMAR_SetIOInPutCfgInfo(h, bNull ? nullptr : &stIn); },
          "QUELMAR_SetIOInPutCfgInfo. Invalid param, lpUserID : %p",
          "QUELMAR_SetIOInPutCfgInfo. Invalid param, pstIOInputInfo : %p",
-         "QUELMAR_SetIOInPutCfgInfo. Not find the device userID : %p"},
+         "QUELMAR_SetIOInPutCfgInfo. Not find the device userID : %p",
+         "SetIOInPutCfgInfo start lpUserID:%p", "SetIOInPutCfgInfo end lpUserID:%p",
+         "SetIOInPutCfgInfo fail, retcode : %d, userID : %p", "PUT", "/KEPO/V1.0/IO/InputSwitches/1/BasicInfos"},
         {"SetIOOutPutAuto", [](void *h, bool bNull) { return QUELMAR_SetIOOutPutAuto(h, bNull ? nullptr : &stAuto); },
          "QUELMAR_SetIOOutPutAuto. Invalid param, lpUserID : %p",
          "QUELMAR_SetIOOutPutAuto. Invalid param, pstIOOutputAutoInfo : %p",
-         "QUELMAR_SetIOOutPutAuto. Not find the device userID : %p"},
+         "QUELMAR_SetIOOutPutAuto. Not find the device userID : %p",
+         "SetIOOutPutAuto start lpUserID:%p", "SetIOOutPutAuto end lpUserID:%p",
+         "SetIOOutPutAuto fail, retcode : %d, userID : %p", "PUT", "/KEPO/V1.0/IO/OutputSwitches/1/PutAuto"},
         {"SetIOOutPutLock", [](void *h, bool bNull) { return QUELMAR_SetIOOutPutLock(h, bNull ? nullptr : &stLock); },
          "QUELMAR_SetIOOutPutLock. Invalid param, lpUserID : %p",
          "QUELMAR_SetIOOutPutLock. Invalid param, pstIOOutputLockInfo : %p",
-         "QUELMAR_SetIOOutPutLock. Not find the device userID : %p"},
+         "QUELMAR_SetIOOutPutLock. Not find the device userID : %p",
+         "setIOOutPutLock start lpUserID:%p udwLockStatus:1", "setIOOutPutLock end lpUserID:%p",
+         "setIOOutPutLock fail, retcode : %d, userID : %p", "PUT", "/KEPO/V1.0/IO/OutputSwitches/1/LockStatus"},
         {"GetIOOutPutLock",
          [](void *h, bool bNull) { return QUELMAR_GetIOOutPutLock(h, 1, bNull ? nullptr : &stLock); },
          "QUELMAR_GetIOOutPutLock. Invalid param, lpUserID : %p",
          "QUELMAR_GetIOOutPutLock. Invalid param, pstIOOutputLockInfo : %p",
-         "QUELMAR_GetIOOutPutLock. Not find the device userID : %p"},
+         "QUELMAR_GetIOOutPutLock. Not find the device userID : %p",
+         "GetIOOutPutLock start lpUserID:%p", "GetIOOutPutLock end lpUserID:%p",
+         "GetIOOutPutLock fail, retcode : %d, userID : %p", "GET", "/KEPO/V1.0/IO/OutputSwitches/1/LockStatus"},
         {"GetIOInPutValue",
          [](void *h, bool bNull) { return QUELMAR_GetIOInPutValue(h, 1, bNull ? nullptr : &dwValue); },
          "QUELMAR_GetIOInPutValue. Invalid param, lpUserID : %p", "QUELMAR_GetIOInPutValue. Invalid param, pdwValue : %p",
-         "QUELMAR_GetIOInPutValue. Not find the device userID : %p"},
+         "QUELMAR_GetIOInPutValue. Not find the device userID : %p",
+         "GetIOInPutValue start lpUserID:%p", "GetIOInPutValue end lpUserID:%p",
+         "GetIOInPutValue fail, retcode : %d, userID : %p", "GET", kInputStatus},
     };
 }
 
@@ -514,6 +564,44 @@ TEST_F(ParkTest, ArgumentsAreCheckedHandleFirstAndNeverReachTheDevice)
     }
 }
 
+// Start, end and failure lines of every export: the start line before the request, the
+// end line only on success, the failure line with the device's code only on a refusal;
+// and the device's reference given back on each of these paths.
+TEST_F(ParkTest, EveryExportLogsItsStartEndAndFailureLines)
+{
+    const int32_t nRefs = DeviceOf(h).RefCount();
+    for (const ArgumentCase &c : ArgumentCases()) {
+        SCOPED_TRACE(c.name);
+        Dev().ClearOverrides();
+        Dev().ClearRequests();
+        auto mark = LogTail::Instance().Mark();
+        EXPECT_EQ(c.call(h, false), 1);
+        EXPECT_EQ(LogTail::Instance().Count(mark, Format(c.startLine, h)), 1);
+        EXPECT_EQ(LogTail::Instance().Count(mark, Format(c.endLine, h)), 1);
+        if (c.failLine == nullptr) {
+            // Queued: the export has returned; the device sees the request a moment later,
+            // and the park API thread holds the device only while it runs the request.
+            EXPECT_TRUE(Dev().WaitFor(c.refuseMethod, c.refusePath, 1, 5000));
+            for (int i = 0; i < 250 && DeviceOf(h).RefCount() != nRefs; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(DeviceOf(h).RefCount(), nRefs);
+            continue;
+        }
+        EXPECT_EQ(LogTail::Instance().Count(mark, " fail, retcode : "), 0);
+        EXPECT_EQ(DeviceOf(h).RefCount(), nRefs);
+
+        Dev().AddOverride(c.refuseMethod, c.refusePath, devsim::Override::Body(devsim::Envelope(60000, "")));
+        mark = LogTail::Instance().Mark();
+        EXPECT_EQ(c.call(h, false), 0);
+        EXPECT_EQ(QUELMAR_GetLastError(), 60000);
+        EXPECT_EQ(LogTail::Instance().Count(mark, Format(c.startLine, h)), 1);
+        EXPECT_EQ(LogTail::Instance().Count(mark, Format(c.failLine, 60000, h)), 1);
+        EXPECT_EQ(LogTail::Instance().Count(mark, Format(c.endLine, h)), 0);
+        EXPECT_EQ(DeviceOf(h).RefCount(), nRefs);
+    }
+    Dev().ClearOverrides();
+}
+
 // The exports whose lines do not follow the common form.
 TEST_F(ParkTest, LockStartLineNamesTheLockStateAndGateSuccessNamesTheCommand)
 {
@@ -537,7 +625,8 @@ TEST_F(ParkTest, LockStartLineNamesTheLockStateAndGateSuccessNamesTheCommand)
 }
 
 // The two-thirds test on the area's true size; a refusal sends nothing and keeps the last
-// error. Sides and their product are taken in 64 bits, so nothing wraps into a small area.
+// error. Sides are taken in 64 bits and their product as a double, so nothing wraps into a
+// small area.
 TEST_F(ParkTest, RecognitionAreaBeyondTwoThirdsIsRefusedWithoutARequest)
 {
     struct Case {
@@ -558,6 +647,7 @@ TEST_F(ParkTest, RecognitionAreaBeyondTwoThirdsIsRefusedWithoutARequest)
          false},
     };
     ns_Marobi::CSigleObject *pGlobal = ns_Marobi::g_pSigleObject;
+    const int32_t nRefs = DeviceOf(h).RefCount();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Dev().ClearRequests();
@@ -567,6 +657,7 @@ TEST_F(ParkTest, RecognitionAreaBeyondTwoThirdsIsRefusedWithoutARequest)
         EXPECT_EQ(QUELMAR_SetRecogArea(h, &stArea), c.bAccepted ? 1 : 0);
         EXPECT_EQ(LogTail::Instance().Count(mark, "Beyond recognition 2/3 screen."), c.bAccepted ? 0 : 1);
         EXPECT_EQ(Dev().Requests().size(), c.bAccepted ? 3u : 0u);
+        EXPECT_EQ(DeviceOf(h).RefCount(), nRefs);
         if (!c.bAccepted) {
             EXPECT_EQ(QUELMAR_GetLastError(), 4242);
         }
@@ -753,9 +844,25 @@ TEST_F(ParkTest, DeviceRefusalCodeBecomesTheLastError)
     Dev().AddOverride("GET", kPlateIdentify, devsim::Override::Body(devsim::Envelope(60000, "")));
     const std::string strBefore = devsim::park::Document(Dev(), kDetectArea);
     AreaInfo stArea = Area(0, 0, 10, 0, 10, 10, 0, 10);
+    const int32_t nRefs = DeviceOf(h).RefCount();
+    mark = LogTail::Instance().Mark();
     EXPECT_EQ(QUELMAR_SetRecogArea(h, &stArea), 0);
     EXPECT_EQ(QUELMAR_GetLastError(), 60000);
+    EXPECT_EQ(LogTail::Instance().Count(mark, Format("GetPlateIdentify fail, retcode : 60000, userID : %p", h)), 1);
     EXPECT_EQ(devsim::park::Document(Dev(), kDetectArea), strBefore);
+    EXPECT_EQ(DeviceOf(h).RefCount(), nRefs);
+
+    // A refused write-back of the identification settings comes after the new area: the
+    // device keeps that area, and the export fails with the device's code.
+    Dev().ClearOverrides();
+    Dev().AddOverride("PUT", kPlateIdentify, devsim::Override::Body(devsim::Envelope(60000, "")));
+    mark = LogTail::Instance().Mark();
+    EXPECT_EQ(QUELMAR_SetRecogArea(h, &stArea), 0);
+    EXPECT_EQ(QUELMAR_GetLastError(), 60000);
+    EXPECT_EQ(LogTail::Instance().Count(mark, Format("SetPlateIdentify fail, retcode : 60000, userID : %p", h)), 1);
+    EXPECT_EQ(LogTail::Instance().Count(mark, Format("SetRecogArea end lpUserID:%p", h)), 0);
+    EXPECT_NE(devsim::park::Document(Dev(), kDetectArea).find(R"("1":{"X":10,"Y":0})"), std::string::npos);
+    EXPECT_EQ(DeviceOf(h).RefCount(), nRefs);
 }
 
 TEST_F(ParkTest, LedAudioLevelMissingFromTheReplyKeepsTheHostsValue)
