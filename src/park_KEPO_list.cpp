@@ -106,10 +106,11 @@ void AddTime(cJSON *pObj, const char *pszName, int64_t llTime)
     cJSON_AddRawToObject(pObj, pszName, szNumber);
 }
 
-void AddPlateAttr(cJSON *pObj, const char *pszPlate)
+// nField: the plate's field, or the text's own length for a plate given as a text.
+void AddPlateAttr(cJSON *pObj, const char *pszPlate, size_t nField = PLATE_LEN)
 {
     cJSON *pAttr = cJSON_AddObjectToObject(pObj, "PlateAttr");
-    AddText(pAttr, "Plate", pszPlate, PLATE_LEN);
+    AddText(pAttr, "Plate", pszPlate, nField);
 }
 
 // {"Num":n,"VehicleInfoList":[...]} with fill(entry object, i) writing each entry's members.
@@ -173,6 +174,15 @@ bool EntriesMissing(uint32_t dwNum, const void *pEntries)
     if (dwNum == 0 || pEntries != nullptr)
         return false;
     WRITE_LOG(4, "Vehicle list invalid, Num : %u, entries : %p", dwNum, pEntries);
+    return true;
+}
+
+// A result list needs its array of 32 entries: the reply's entries have nowhere else to go.
+bool ResultsMissing(const void *pEntries)
+{
+    if (pEntries != nullptr)
+        return false;
+    WRITE_LOG(4, "Vehicle result list invalid, entries : %p", pEntries);
     return true;
 }
 
@@ -382,7 +392,8 @@ int32_t CKepoPark::addBlockAllowListBasic(uint32_t dwListType, const VehicleReco
     int32_t nIndex = 0;
     if (!ListIndex(dwListType, nIndex))
         return ERR_PARAM;
-    if (pstRecords == nullptr || pstResults == nullptr || EntriesMissing(pstRecords->Num, pstRecords->pstVehicleRecord))
+    if (pstRecords == nullptr || pstResults == nullptr ||
+        EntriesMissing(pstRecords->Num, pstRecords->pstVehicleRecord) || ResultsMissing(pstResults->pstVehicleResult))
         return ERR_PARAM;
     const std::string strBody = PrintBody(ListBody(pstRecords->Num, [&](cJSON *pEntry, uint32_t i) {
         const VehicleRecord &stRecord = pstRecords->pstVehicleRecord[i];
@@ -407,7 +418,7 @@ int32_t CKepoPark::AddBlockAllowList(uint32_t dwListType, const VehicleRecordExt
     if (!ListIndex(dwListType, nIndex))
         return ERR_PARAM;
     if (pstRecords == nullptr || pstResults == nullptr ||
-        EntriesMissing(pstRecords->Num, pstRecords->pstVehicleRecordEx))
+        EntriesMissing(pstRecords->Num, pstRecords->pstVehicleRecordEx) || ResultsMissing(pstResults->pstVehicleResult))
         return ERR_PARAM;
     const std::string strBody = PrintBody(ListBody(pstRecords->Num, [&](cJSON *pEntry, uint32_t i) {
         FillRecordEx(pEntry, pstRecords->pstVehicleRecordEx[i], false, false);
@@ -429,7 +440,8 @@ int32_t CKepoPark::addBlockAllowInfoList(uint32_t dwListType, const VehicleRecor
     if (!ListIndex(dwListType, nIndex))
         return ERR_PARAM;
     if (pstRecords == nullptr || pstResults == nullptr ||
-        EntriesMissing(pstRecords->Num, pstRecords->pstVehicleRecordEx))
+        EntriesMissing(pstRecords->Num, pstRecords->pstVehicleRecordEx) ||
+        ResultsMissing(pstResults->pstVehicleResultEx))
         return ERR_PARAM;
     const std::string strBody = PrintBody(ListBody(pstRecords->Num, [&](cJSON *pEntry, uint32_t i) {
         FillRecordEx(pEntry, pstRecords->pstVehicleRecordEx[i], false, true);
@@ -576,7 +588,7 @@ int32_t CKepoPark::DeleteBlockAllowListByPlateNo(uint32_t dwListType, const char
     if (pszPlateNo == nullptr)
         return ERR_PARAM;
     const std::string strBody =
-        PrintBody(ListBody(1, [&](cJSON *pEntry, uint32_t) { AddPlateAttr(pEntry, pszPlateNo); }));
+        PrintBody(ListBody(1, [&](cJSON *pEntry, uint32_t) { AddPlateAttr(pEntry, pszPlateNo, strlen(pszPlateNo)); }));
     KepoReply reply;
     CallInfo info;
     int32_t nRet = Send(*this, DELETE_PLATE_CALL, nIndex, &strBody, reply, info);
@@ -590,8 +602,7 @@ int32_t CKepoPark::DeleteBlockAllowListByPlateNo(uint32_t dwListType, const char
     for (uint32_t i = 0; i < RESULT_MAX && pEntry != nullptr; ++i, pEntry = pEntry->next)
         GetJsonInt32(pEntry, "ResultCode", nCode);
     if (nCode != 0) {
-        WRITE_LOG(4, "Delete Vehicle List fail, szPlateNo:%s, dwResultCode : %d",
-                  std::string(pszPlateNo, strnlen(pszPlateNo, PLATE_LEN)).c_str(), nCode);
+        WRITE_LOG(4, "Delete Vehicle List fail, szPlateNo:%s, dwResultCode : %d", pszPlateNo, nCode);
         return ERR_REFUSED;
     }
     return 0;
@@ -603,7 +614,8 @@ int32_t CKepoPark::BatchDelBlockAllowList(uint32_t dwListType, const VehicleReco
     int32_t nIndex = 0;
     if (!ListIndex(dwListType, nIndex))
         return ERR_PARAM;
-    if (pstIds == nullptr || pstResults == nullptr || EntriesMissing(pstIds->Num, pstIds->pnVehicleID))
+    if (pstIds == nullptr || pstResults == nullptr || EntriesMissing(pstIds->Num, pstIds->pnVehicleID) ||
+        ResultsMissing(pstResults->pstVehicleResult))
         return ERR_PARAM;
     const std::string strBody = PrintBody(ListBody(pstIds->Num, [&](cJSON *pEntry, uint32_t i) {
         cJSON_AddNumberToObject(pEntry, "ID", pstIds->pnVehicleID[i]);
@@ -624,7 +636,8 @@ int32_t CKepoPark::BatchDelBlockAllowListByPlateList(uint32_t dwListType, const 
     int32_t nIndex = 0;
     if (!ListIndex(dwListType, nIndex))
         return ERR_PARAM;
-    if (pstPlates == nullptr || pstResults == nullptr || EntriesMissing(pstPlates->Num, pstPlates->pszPlate))
+    if (pstPlates == nullptr || pstResults == nullptr || EntriesMissing(pstPlates->Num, pstPlates->pszPlate) ||
+        ResultsMissing(pstResults->pstPlateResult))
         return ERR_PARAM;
     const std::string strBody = PrintBody(
         ListBody(pstPlates->Num, [&](cJSON *pEntry, uint32_t i) { AddPlateAttr(pEntry, pstPlates->pszPlate[i]); }));
@@ -692,7 +705,7 @@ int32_t CKepoPark::queryBlockAllowInfoByPlate(uint32_t dwListType, const char *p
     if (pszPlateNo == nullptr || pstRecord == nullptr)
         return ERR_PARAM;
     cJSON *pRoot = cJSON_CreateObject();
-    AddText(pRoot, "Plate", pszPlateNo, PLATE_LEN);
+    AddText(pRoot, "Plate", pszPlateNo, strlen(pszPlateNo));
     const std::string strBody = PrintBody(pRoot);
     KepoReply reply;
     CallInfo info;

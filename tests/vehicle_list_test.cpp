@@ -305,6 +305,7 @@ TEST_F(VehicleListTest, BodiesCarryTheMembersInTheirOrder)
     BatchQueryRuleList stNoRules = {0, nullptr};
     BatchQueryResultInfo stPage = {};
     VehicleRecordEx stFound = {};
+    const std::string strLongPlate(40, 'L');
     const std::string strShortEntry = "\"BeginTime\":50,\"EndTime\":60,\"PlateAttr\":{\"Plate\":\"C3\"}";
     const std::string strFullEntry =
         "\"ID\":6,\"Enabled\":1,\"UserDefined\":7,\"Comment\":\"c\",\"BeginTime\":30,\"EndTime\":40,"
@@ -355,6 +356,15 @@ TEST_F(VehicleListTest, BodiesCarryTheMembersInTheirOrder)
          "\"Mode\":4}]}"},
         {"POST", "1/BatchQuery", [&] { QUELMAR_BatchQueryVehicleList(m_lpUser, 2, &stNoRules, &stPage); },
          "{\"Num\":0,\"QueryInfo\":[]}"},
+        // A plate given as a text of its own (not a record field) goes out up to its NUL.
+        {"POST", "0/Vehicle/SearchByPlate",
+         [&] { QUELMAR_QueryBlockAllowInfoByPlate(m_lpUser, 1, strLongPlate.c_str(), &stFound); },
+         "{\"Plate\":\"" + strLongPlate + "\"}"},
+        {"POST", "1/Vehicle/ByPlate",
+         [&] {
+             OnDevice([&](ns_Marobi::CNetKEPO &d) { return d.deleteBlockAllowListByPlateNo(2, strLongPlate.c_str()); });
+         },
+         "{\"Num\":1,\"VehicleInfoList\":[{\"PlateAttr\":{\"Plate\":\"" + strLongPlate + "\"}}]}"},
     };
     for (const Case &c : cases) {
         const std::string strPath = kLots + c.strPath;
@@ -405,6 +415,17 @@ TEST_F(VehicleListTest, MissingArgumentsFailWith102WithoutARequest)
     VehicleRecordExtern stList = {0, nullptr};
     VehicleResultInfo stOut = {0, nullptr};
     BatchQueryRuleList stRules = {0, nullptr};
+    Seed(devsim::kAllowList, Sim("Z1"));
+    VehicleRecord stShort = Short(0, "Z2", 1, 2);
+    VehicleRecordExtern stOneShort = {1, &stShort};
+    VehicleRecordEx stFull = Full(0, "Z3", 1, 2, 0, 0, "");
+    VehicleRecordExternEx stOneFull = {1, &stFull};
+    int32_t nId = 1;
+    VehicleRecordIdList stOneId = {1, &nId};
+    char plates[1][QUELMAR_PLATE_LEN] = {"Z1"};
+    VehicleRecordPlateList stOnePlate = {1, plates};
+    VehicleResultInfoEx stOutEx = {0, nullptr};
+    VehiclePlateResultList stPlateOut = {0, nullptr};
     const std::function<int32_t()> calls[] = {
         [&] { return QUELMAR_AddBlockAllowList(m_lpUser, 1, nullptr, &stOut); },
         [&] { return QUELMAR_AddBlockAllowList(m_lpUser, 1, &stList, nullptr); },
@@ -423,13 +444,21 @@ TEST_F(VehicleListTest, MissingArgumentsFailWith102WithoutARequest)
         [&] { return QUELMAR_BatchQueryVehicleInfoList(m_lpUser, 1, nullptr, nullptr); },
         [&] { return QUELMAR_EmptyBlockAllowList(nullptr, 1); },
         [&] { return QUELMAR_DeleteBlockAllowList(nullptr, 1, 1); },
+        // A result list without its array: the reply's entries would have nowhere to go.
+        [&] { return QUELMAR_AddBlockAllowList(m_lpUser, 1, &stOneShort, &stOut); },
+        [&] { return QUELMAR_AddBlockAllowInfoList(m_lpUser, 1, &stOneFull, &stOutEx); },
+        [&] { return QUELMAR_BatchDelBlockAllowList(m_lpUser, 1, &stOneId, &stOut); },
+        [&] { return QUELMAR_BatchDelBlockAllowListByPlateList(m_lpUser, 1, &stOnePlate, &stPlateOut); },
     };
     for (size_t i = 0; i < sizeof(calls) / sizeof(calls[0]); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(calls[i](), 0);
         EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_INVALID_PARAM);
     }
+    EXPECT_EQ(OnDevice([&](ns_Marobi::CNetKEPO &d) { return d.addBlockAllowListBasic(1, &stOneShort, &stOut); }),
+              QUELMAR_ERR_INVALID_PARAM);
     EXPECT_EQ(ListRequests(), 0u);
+    EXPECT_EQ(Allow().size(), 1u);
 
     // With the handle missing too, only the handle is reported.
     const auto mark = LogTail::Instance().Mark();
