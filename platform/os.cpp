@@ -61,6 +61,19 @@ std::atomic<uint32_t> g_dwForkGeneration{0};
 const int g_nAtFork = pthread_atfork(nullptr, nullptr, [] { g_dwForkGeneration.fetch_add(1); });
 } // namespace
 
+bool IsReadableFile(const char *pszPath)
+{
+    if (pszPath == nullptr)
+        return false;
+    FILE *pFile = fopen(pszPath, "rb");
+    if (pFile == nullptr)
+        return false;
+    struct stat st;
+    const bool bRegular = fstat(fileno(pFile), &st) == 0 && S_ISREG(st.st_mode);
+    fclose(pFile);
+    return bRegular;
+}
+
 uint32_t ThreadId()
 {
     // Cached per thread: the log asks for it on every line.

@@ -13,6 +13,8 @@ std::string ExeDir();
 // Creates one folder (parents are not created); 0 also when it exists, else -1.
 int MakeDir(const char *pszPath);
 bool PathExists(const char *pszPath);
+// True for a regular file this process can open for reading.
+bool IsReadableFile(const char *pszPath);
 // Moves a file over another in one step, so a reader sees the old file or the new one; 0, else -1.
 int ReplaceFile(const char *pszFrom, const char *pszTo);
 // The kernel's number of the calling thread.

@@ -849,12 +849,10 @@ int32_t CKepoPark::importBlockAllowListFile(const void *pcUserID, const char *pc
     if (nRet != 0)
         return nRet;
     // libcurl would send an empty part for a file it cannot read and call that done.
-    FILE *pFile = fopen(pcFilePath, "rb");
-    if (pFile == nullptr) {
+    if (!plat::IsReadableFile(pcFilePath)) {
         WRITE_LOG(4, "Open list file fail, pcFilePath : %s", pcFilePath);
         return ERR_PARAM;
     }
-    fclose(pFile);
     FileCall call = {getLoginInfo(), "POST:", pPaths->pszUpload, std::string(),
                      "Http post list file fail, retcode: %d, url : %s", std::string(), std::string()};
     call.strUrl = formatUrl(call.stLogin, call.strUri);

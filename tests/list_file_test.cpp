@@ -198,9 +198,15 @@ TEST_F(ListFileTest, UploadSendsThePartFileWithTheExactBytesAndResendsOnceOnACha
 
 TEST_F(ListFileTest, AnUploadOfAFileThatCannotBeOpenedSendsNothing)
 {
-    const fs::path file = m_dir / "missing" / "GateAllowlist.csv";
-    EXPECT_EQ(QUELMAR_ImportBlockAllowListFile(m_lpUser, file.c_str()), 0);
-    EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_INVALID_PARAM);
+    // A missing file, and a folder that carries a list file's name (it opens, but holds no bytes).
+    const fs::path missing = m_dir / "missing" / "GateAllowlist.csv";
+    const fs::path folder = m_dir / "GateBlocklist.csv";
+    fs::create_directory(folder);
+    for (const fs::path &file : {missing, folder}) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(QUELMAR_ImportBlockAllowListFile(m_lpUser, file.c_str()), 0);
+        EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_INVALID_PARAM);
+    }
     EXPECT_EQ(ListRequests(), 0u);
 }
 
