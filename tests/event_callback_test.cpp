@@ -4,6 +4,7 @@
 // address, hostile input through the whole path, and the report threads' clean-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -535,6 +536,93 @@ TEST(ReportThreadTest, PostsWithoutTheirThreadFail)
     for (const char *pszLine : {"CAlarmServerThreadKEPO_Old ReleaseInstance.", "CVehicleInfoReportThread ReleaseInstance.",
                                 "CGateAlarmReportThread ReleaseInstance.", "CReSubScribeThread ReleaseInstance."})
         EXPECT_EQ(LogTail::Instance().Count(mark, pszLine), 1) << pszLine;
+}
+
+// The registry rule behind every handler: the device address text exactly, the port
+// when one is asked for, the lowest handle among equals.
+TEST(FindDeviceByAddrTest, ExactAddressTextThenPortThenLowestHandle)
+{
+    ASSERT_EQ(QUELMAR_Init(), 1);
+    CNetKEPO *devices[] = {RegisterOffline("localhost"), RegisterOffline("127.0.0.1"), RegisterOffline("127.0.0.1")};
+    KepoLoginInfo stLogin;
+    stLogin.strDevIp = "127.0.0.1";
+    stLogin.nHttpPort = 9090;
+    CNetKEPO *pLow = std::min(devices[1], devices[2]);
+    CNetKEPO *pHigh = std::max(devices[1], devices[2]);
+    pHigh->setLoginInfo(stLogin);
+    stLogin.nHttpPort = 8080;
+    pLow->setLoginInfo(stLogin);
+    const struct {
+        const char *pszAddr;
+        int32_t nPort;
+        CNetKEPO *pExpected;
+    } cases[] = {
+        {"127.0.0.1", 0, pLow},      {"127.0.0.1", 9090, pHigh}, {"127.0.0.1", 8080, pLow},
+        {"127.0.0.1", 80, nullptr},  {"localhost", 0, devices[0]}, {"127.0.0.2", 0, nullptr},
+        {"127.0.0.1 ", 0, nullptr},  {"", 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.pszAddr) + ":" + std::to_string(c.nPort));
+        CNetKEPO *pFound = findDeviceByAddr(c.pszAddr, c.nPort);
+        EXPECT_EQ(pFound, c.pExpected);
+        if (pFound != nullptr)
+            pFound->Release();   // the lookup added a reference
+    }
+    for (CNetKEPO *pDevice : devices)
+        UnregisterOffline(pDevice);
+    QUELMAR_Cleanup();
+}
+
+struct ExceptionCall {
+    void *lpUserID;
+    uint32_t dwType;
+    void *pReserved;
+    ExceptionInfo stInfo;
+    std::chrono::steady_clock::time_point t;
+};
+
+void QUELMAR_CALL OnPacedException(void *lpUserID, uint32_t dwType, void *pReserved, void *pUser, ExceptionInfo *pstInfo)
+{
+    static_cast<evt::Inbox<ExceptionCall> *>(pUser)->Put(
+        ExceptionCall{lpUserID, dwType, pReserved, *pstInfo, std::chrono::steady_clock::now()});
+}
+
+// Events wait while no callback is set, then come one per 50 ms, in order, with the two
+// members the producer gave and zero reserved bytes.
+TEST(ExceptionReportTest, NullCallbackKeepsEventsQueuedThenOneEvery50Ms)
+{
+    ASSERT_EQ(QUELMAR_Init(), 1);
+    ASSERT_EQ(QUELMAR_SetExceptionCallBack(nullptr, nullptr), 1);
+    CExceptionReportThread *pThread = g_pSigleObject->m_pExceptionThread.load();
+    ASSERT_NE(pThread, nullptr) << "a null callback creates the thread";
+    int nHandle = 0;
+    ExceptionInfo stInfo;
+    memset(&stInfo, 0xAB, sizeof(stInfo));
+    stInfo.dwValue = 7;
+    stInfo.ullValue = 9;
+    for (uint32_t i = 0; i < 11; ++i)
+        ASSERT_EQ(g_pSigleObject->postExceptionReport(&nHandle, 0x8000 + i, stInfo), 0);
+    EXPECT_EQ(g_pSigleObject->postExceptionReport(nullptr, 0x8000, stInfo), 0) << "accepted, queued nowhere";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    evt::Inbox<ExceptionCall> box;
+    ASSERT_EQ(QUELMAR_SetExceptionCallBack(OnPacedException, &box), 1);
+    EXPECT_EQ(g_pSigleObject->m_pExceptionThread.load(), pThread) << "a second call keeps the one thread";
+    ASSERT_TRUE(box.WaitFor(11, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const auto calls = box.Items();
+    ASSERT_EQ(calls.size(), 11u) << "the null handle's event was never queued";
+    const uint8_t zeros[sizeof(stInfo.Reserved)] = {};
+    for (uint32_t i = 0; i < 11; ++i) {
+        EXPECT_EQ(calls[i].lpUserID, &nHandle);
+        EXPECT_EQ(calls[i].dwType, 0x8000 + i);
+        EXPECT_EQ(calls[i].pReserved, nullptr);
+        EXPECT_EQ(calls[i].stInfo.dwValue, 7u);
+        EXPECT_EQ(calls[i].stInfo.ullValue, 9u);
+        EXPECT_EQ(memcmp(calls[i].stInfo.Reserved, zeros, sizeof(zeros)), 0);
+    }
+    EXPECT_GE(calls[10].t - calls[0].t, std::chrono::milliseconds(500)) << "ten pauses of 50 ms between eleven";
+    QUELMAR_Cleanup();
 }
 
 [[maybe_unused]] void QUELMAR_CALL OnException(void *lpUserID, uint32_t dwType, void *pReserved, void *pUser, ExceptionInfo *pstInfo)

@@ -240,8 +240,11 @@ TEST(ParseVehicle, VehicleAndImageCounts)
 {
     const std::string strPic = evt::Base64("xyz");
     // Two vehicles: no vehicle member is read, the pictures still are.
+    const auto mark = LogTail::Instance().Mark();
     Vehicle two;
     ASSERT_EQ(parseVehicleInfoData(evt::VehicleBody("TWO", 3, {{strPic, 3, 2, true}}, 2).c_str(), &two.st), 0);
+    EXPECT_EQ(LogTail::Instance().Count(mark, "pJsObjInfo, parse fail, vehicle Info Num:1"), 1)
+        << "logged with the smaller of VehicleNum and the list's length";
     EXPECT_STREQ(two.st.PlateAttributeInfo.szPlateNo, "");
     EXPECT_STREQ(two.st.Position, "");
     EXPECT_EQ(two.st.VehicleAttributeInfo.Color, 0u);
@@ -261,6 +264,7 @@ TEST(ParseVehicle, VehicleAndImageCounts)
         EXPECT_EQ(v.st.udwImageNum, c.second);
         EXPECT_EQ(v.st.ImageInfoList != nullptr, c.second > 0);
     }
+    EXPECT_EQ(LogTail::Instance().Count(mark, "pJsImageInfoList, parse fail, ImageInfoList Number:0"), 1);
 
     // No StructureInfo: the four top-level members and nothing else.
     Vehicle bare;
