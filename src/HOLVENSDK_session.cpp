@@ -4,6 +4,7 @@
 
 #include "common/bp/bp_log.h"
 #include "src/export_frame.h"
+#include "src/HOLVENSDK_session.h"
 #include "src/NetKEPO.h"
 #include "src/alarmThread_KEPO.h"
 #include "src/sigleObject.h"
@@ -12,14 +13,18 @@ using namespace ns_Marobi;
 
 namespace ns_Marobi {
 
-// Not exported: the login's subscription step and the logout's cancellation.
-int32_t QUELMAR_Subscribe(void *lpUserID, int32_t nIgnored)
+int32_t QUELMAR_Subscribe(void *lpUserID, int32_t nIgnored, int32_t *pnCode)
 {
     static const ExportTexts texts = {"QUELMAR_Subscribe. Invalid param, lpUserID : %p",
                                       "QUELMAR_Subscribe. Not find the device userID : %p",
                                       "QUELMAR_Subscribe fail, retcode : %d, userID : %p", nullptr,
                                       "QUELMAR_Subscribe success, userID : %p", ERR_DEVICE_NOT_FOUND};
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) { return dev.subscribeEvent(nIgnored); });
+    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+        const int32_t nRet = dev.subscribeEvent(nIgnored);
+        if (pnCode != nullptr)
+            *pnCode = nRet;
+        return nRet;
+    });
 }
 
 int32_t QUELMAR_Unsubscribe(void *lpUserID)
@@ -106,12 +111,12 @@ QUELMAR_API void *QUELMAR_CALL QUELMAR_Login(const char *pszDevIP, int32_t dwPor
         StoreLastError(nError);
         return nullptr;
     }
-    if (QUELMAR_Subscribe(pDevice, 1024) == 1) {
+    int32_t nSubscribeError = ERR_DEVICE_NOT_FOUND;
+    if (QUELMAR_Subscribe(pDevice, 1024, &nSubscribeError) == 1) {
         WRITE_LOG(4, "QUELMAR_Login. Login succeed, IP : %s, userID : %p", pszDevIP, static_cast<void *>(pDevice));
         return pDevice;
     }
     WRITE_LOG(4, "QUELMAR_Subscribe fail, IP : %s, port : %d", pszDevIP, static_cast<int>(static_cast<uint16_t>(dwPort)));
-    const int32_t nSubscribeError = QUELMAR_GetLastError();
     QUELMAR_Logout(pDevice);
     StoreLastError(nSubscribeError);
     return nullptr;

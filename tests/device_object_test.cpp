@@ -16,13 +16,9 @@
 #include <vector>
 
 #include "device_session.h"
+#include "src/HOLVENSDK_session.h"
 #include "src/parkApi_thread.h"
 
-namespace ns_Marobi {
-// The login's subscription step and the logout's cancellation (not exported).
-int32_t QUELMAR_Subscribe(void *lpUserID, int32_t nIgnored);
-int32_t QUELMAR_Unsubscribe(void *lpUserID);
-} // namespace ns_Marobi
 
 using namespace ns_Marobi;
 using namespace session;
