@@ -147,11 +147,22 @@ void CKeepAliveThread::runCycle()
         // Leaving a cycle early on stop keeps cleanup to the one request in flight.
         if (stopping())
             break;
+        // A device that a logout took out while earlier requests of this cycle ran gets no
+        // request afterwards; only one already under way may still reach it.
+        if (!holds(stItem))
+            continue;
         uint32_t dwSession = 0;
         int32_t nRet = keepAlive(stItem, dwSession);
         applyOutcome(stItem, nRet, dwSession);
     }
     m_listWork.clear();
+}
+
+bool CKeepAliveThread::holds(const KeepAliveItem &stItem)
+{
+    CReadGuard guard(m_rwLock);
+    auto it = m_mapDevice.find(stItem.lpDevice);
+    return it != m_mapDevice.end() && it->second.nEntry == stItem.nEntry;
 }
 
 void CKeepAliveThread::applyOutcome(const KeepAliveItem &stItem, int32_t nRet, uint32_t dwSession)

@@ -72,6 +72,7 @@ private:
     };
 
     void runCycle();
+    bool holds(const KeepAliveItem &stItem);   // the same placement is still in the map
     void applyOutcome(const KeepAliveItem &stItem, int32_t nRet, uint32_t dwSession);
     bool stopping();
 

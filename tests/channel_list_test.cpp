@@ -209,6 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
                                d.AddOverride("GET", devsim::kChannelPath, devsim::Override::Close().Times(1));
                            },
                            -1, false, {"Http get channel fail, retcode: -1, url: HTTP://127.0.0.1:"}},
+        RefreshFailureCase{"ResendFails",
+                           [](devsim::Device &d) {
+                               d.SetAuthMode(devsim::AuthMode::Basic);
+                               d.AddOverride("GET", devsim::kChannelPath,
+                                             devsim::Override::Delay(0).BeforeAuth().Times(1));
+                               d.AddOverride("GET", devsim::kChannelPath,
+                                             devsim::Override::Close().BeforeAuth().Times(1));
+                           },
+                           -1, false, {"Http get channel fail, retcode: -1, url: HTTP://127.0.0.1:"}},
         RefreshFailureCase{"UnsupportedChallenge",
                            [](devsim::Device &d) { d.SetAuthMode(devsim::AuthMode::Unsupported); }, 11201, false,
                            {"Http Authentication mode not supported, retcode: 11201"}}),

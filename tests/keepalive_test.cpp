@@ -3,8 +3,10 @@
 // race with logout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -342,6 +344,7 @@ TEST_F(KeepAliveTest, RenewalRunsAtThe17thSuccessAndEvery16thAfter)
 
 struct RenewalFailureCase {
     const char *pszName;
+    bool bCancelFails;
     bool bSubscribeFails;
 };
 
@@ -354,8 +357,11 @@ TEST_P(KeepAliveRenewalFailureTest, FailedRenewalCancelsAndSubscribesAnew)
     m_dev.SetNextSubscriptionId(12);
     void *lpUserID = Login();
     m_dev.AddOverride("PUT", strSub + "/12", devsim::Override::Body(devsim::Envelope(7)).Times(1));
+    if (c.bCancelFails)
+        m_dev.AddOverride("DELETE", strSub + "/12", devsim::Override::Body(devsim::Envelope(8)).Times(1));
     if (c.bSubscribeFails)
-        m_dev.AddOverride("POST", strSub, devsim::Override::Body(devsim::Envelope(7)).Times(1));
+        m_dev.AddOverride("POST", strSub, devsim::Override::Body(devsim::Envelope(9)).Times(1));
+    const auto mark = LogTail::Instance().Mark();
     ASSERT_TRUE(WaitKeepAlives(33 + 1));
 
     std::vector<std::string> expected = {"0 POST " + strSub, "17 PUT " + strSub + "/12",
@@ -366,11 +372,19 @@ TEST_P(KeepAliveRenewalFailureTest, FailedRenewalCancelsAndSubscribesAnew)
     EXPECT_EQ(static_cast<CNetKEPO *>(lpUserID)->isSubscribed(), c.bSubscribeFails ? 0 : 1);
     EXPECT_NE(Slot(lpUserID), -1);   // a renewal's failure is no keep-alive failure
     EXPECT_TRUE(Events().empty());
+    // A failed cancellation is only logged; the new subscription is tried all the same.
+    char szLine[128];
+    snprintf(szLine, sizeof(szLine), "unSubscribe KEPO Alarm  failed, retcode: 8, IP: 127.0.0.1, userID: %p",
+             lpUserID);
+    EXPECT_EQ(LogTail::Instance().Count(mark, szLine), c.bCancelFails ? 1 : 0);
+    snprintf(szLine, sizeof(szLine), "Subscribe KEPO Alarm failed, retcode: 9, IP: 127.0.0.1, userID: %p", lpUserID);
+    EXPECT_EQ(LogTail::Instance().Count(mark, szLine), c.bSubscribeFails ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeepAliveRenewalFailureTest,
-                         ::testing::Values(RenewalFailureCase{"NewSubscriptionTaken", false},
-                                           RenewalFailureCase{"NewSubscriptionRefused", true}),
+                         ::testing::Values(RenewalFailureCase{"NewSubscriptionTaken", false, false},
+                                           RenewalFailureCase{"CancellationRefused", true, false},
+                                           RenewalFailureCase{"NewSubscriptionRefused", false, true}),
                          [](const ::testing::TestParamInfo<RenewalFailureCase> &info) {
                              return std::string(info.param.pszName);
                          });
@@ -424,6 +438,53 @@ TEST_F(KeepAliveTest, LogoutDuringAKeepAliveLeavesTheOutcomeUnapplied)
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_TRUE(Events().empty());
     EXPECT_EQ(KeepAlives(), 1u);
+}
+
+TEST_F(KeepAliveTest, DeviceLoggedOutDuringACycleGetsNoKeepAliveLater)
+{
+    // Two devices in slot 0, each on a simulated device of its own, and the nine between
+    // them in the other slots. The thread works on them in handle order; the first one's
+    // keep-alive is slow, and the second one's logout is slow too (its cancellation), so
+    // the thread reaches the second while it is still registered but already taken out.
+    devsim::Device devOther;
+    devsim::Device devFillers;
+    for (devsim::Device *pDev : {&devOther, &devFillers}) {
+        pDev->SetAuthMode(devsim::AuthMode::DigestLenient);
+        ASSERT_TRUE(pDev->Start());
+    }
+    auto login = [this](devsim::Device &dev) {
+        DeviceInfo stInfo{};
+        void *lpUserID = QUELMAR_Login("127.0.0.1", dev.Port(), "admin", "admin123", &stInfo);
+        EXPECT_NE(lpUserID, nullptr);
+        m_handles.push_back(lpUserID);
+        return lpUserID;
+    };
+    void *lpA = login(m_dev);
+    for (int i = 0; i < 9; ++i)
+        login(devFillers);
+    void *lpB = login(devOther);
+    ASSERT_EQ(Slot(lpA), 0);
+    ASSERT_EQ(Slot(lpB), 0);
+    const bool bAFirst = std::less<void *>()(lpA, lpB);
+    devsim::Device &devFirst = bAFirst ? m_dev : devOther;
+    devsim::Device &devSecond = bAFirst ? devOther : m_dev;
+    void *lpSecond = bAFirst ? lpB : lpA;
+
+    devFirst.AddOverride("PUT", devsim::kKeepAlivePath, devsim::Override::Delay(300));
+    const std::vector<devsim::Subscription> subs = devSecond.Subscriptions();
+    ASSERT_EQ(subs.size(), 1u);
+    devSecond.AddOverride("DELETE", std::string(kSubscription) + "/" + std::to_string(subs[0].id),
+                          devsim::Override::Delay(800));
+    ASSERT_TRUE(devFirst.WaitFor("PUT", devsim::kKeepAlivePath, devFirst.Count("PUT", devsim::kKeepAlivePath) + 1,
+                                 kWaitMs));
+    const size_t nBefore = devSecond.Count("PUT", devsim::kKeepAlivePath);
+    Logout(lpSecond);
+    SleepPeriods(5);
+    EXPECT_EQ(devSecond.Count("PUT", devsim::kKeepAlivePath), nBefore);
+    EXPECT_TRUE(Events().empty());
+    for (void *lpUserID : m_handles)
+        QUELMAR_Logout(lpUserID);
+    m_handles.clear();
 }
 
 TEST_F(KeepAliveTest, LogoutRacingCyclesNeverActsOnTheDeviceAfterwards)
