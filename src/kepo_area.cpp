@@ -286,9 +286,10 @@ int32_t CKepoArea::sendRequest(KepoMethod enMethod, const std::string &strUrl, c
 }
 
 int32_t CKepoArea::exchange(KepoMethod enMethod, const KepoLoginInfo &stLogin, const std::string &strUri,
-                            const std::string &strUrl, std::string strHeader, const std::string *pstrBody,
+                            const std::string &strUrl, std::string &strHeader, const std::string *pstrBody,
                             std::string &strNonce, std::string &strQop, const KepoRestTexts &texts,
-                            CKepoArea *pCacheOwner, std::string &strReply, bool &bExchangeFailed)
+                            CKepoArea *pCacheOwner, std::string &strReply, bool &bExchangeFailed,
+                            bool *pbResent)
 {
     const char *pszTag = methodTag(enMethod);
     auto logExchange = [&](const char *pszText, bool bWithCode, int32_t nStatus) {
@@ -298,6 +299,8 @@ int32_t CKepoArea::exchange(KepoMethod enMethod, const KepoLoginInfo &stLogin, c
             WRITE_LOG(4, pszText, strUrl.c_str());
     };
     bExchangeFailed = false;
+    if (pbResent != nullptr)
+        *pbResent = false;
     strReply.clear();
     int32_t nRet = sendRequest(enMethod, strUrl, strHeader, pstrBody, strReply);
     if (nRet != 0) {
@@ -318,6 +321,8 @@ int32_t CKepoArea::exchange(KepoMethod enMethod, const KepoLoginInfo &stLogin, c
     if (pCacheOwner != nullptr)
         storeAuthCache(pCacheOwner->m_pAuthLock, pCacheOwner->m_pszNonce, pCacheOwner->m_pszQop, strNonce, strQop);
     // Exactly one resend: a second challenge is not answered.
+    if (pbResent != nullptr)
+        *pbResent = true;
     strReply.clear();
     nRet = sendRequest(enMethod, strUrl, strHeader, pstrBody, strReply);
     if (nRet != 0) {

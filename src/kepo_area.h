@@ -124,13 +124,15 @@ public:
                                const std::string *pstrBody, std::string &strReply);
     static const char *methodTag(KepoMethod enMethod);
     static std::string formatUrl(const KepoLoginInfo &stLogin, const std::string &strUri);
-    // The exchange part of the template, also used by the requests of the login road:
-    // first attempt with strHeader, then on a challenge one resend; the challenge's nonce
+    // The exchange part of the template, also used by the requests that deviate from it:
+    // first attempt with strHeader, then on a challenge one resend; strHeader ends as the
+    // header sent last, *pbResent tells whether there was a resend; the challenge's nonce
     // and qop go into strNonce/strQop and, when pCacheOwner is given, into its cache.
     static int32_t exchange(KepoMethod enMethod, const KepoLoginInfo &stLogin, const std::string &strUri,
-                            const std::string &strUrl, std::string strHeader, const std::string *pstrBody,
+                            const std::string &strUrl, std::string &strHeader, const std::string *pstrBody,
                             std::string &strNonce, std::string &strQop, const KepoRestTexts &texts,
-                            CKepoArea *pCacheOwner, std::string &strReply, bool &bExchangeFailed);
+                            CKepoArea *pCacheOwner, std::string &strReply, bool &bExchangeFailed,
+                            bool *pbResent = nullptr);
     void copyAuthCache(std::string &strNonce, std::string &strQop);
 protected:
     CRWLock *m_pAuthLock = nullptr;

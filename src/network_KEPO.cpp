@@ -53,8 +53,9 @@ int32_t CKepoNetwork::getChannelNoFromID(const std::string &strID)
 
 int32_t CKepoNetwork::getChannel()
 {
-    // The REST call template's exchange by hand: the list request below needs the last
-    // header it built, and an empty first reply ends the refresh with the map untouched.
+    // The template's exchange, but the list request below needs the header it sent last,
+    // and an empty first reply ends the refresh with the map untouched.
+    static const KepoRestTexts texts = {"Http get channel fail, retcode: %d, url: %s", nullptr, nullptr, true, true};
     const KepoLoginInfo stLogin = getLoginInfo();
     const std::string strUrl = formatUrl(stLogin, CHANNEL_PATH);
     std::string strNonce;
@@ -62,27 +63,15 @@ int32_t CKepoNetwork::getChannel()
     copyAuthCache(strNonce, strQop);
     std::string strHeader = buildDigestAuthHeader(GET_TAG, stLogin, strNonce, strQop, CHANNEL_PATH);
     std::string strReply;
-    int32_t nRet = sendRequest(KepoMethod::Get, strUrl, strHeader, nullptr, strReply);
-    if (nRet != 0 || strReply.empty()) {
+    bool bExchangeFailed = false;
+    bool bResent = false;
+    int32_t nRet = exchange(KepoMethod::Get, stLogin, CHANNEL_PATH, strUrl, strHeader, nullptr, strNonce, strQop,
+                            texts, this, strReply, bExchangeFailed, &bResent);
+    if (nRet != 0)
+        return nRet;
+    if (!bResent && strReply.empty()) {
         WRITE_LOG(4, "Http get channel fail, retcode: %d, url: %s", nRet, strUrl.c_str());
         return nRet;
-    }
-    if (hasAuthChallenge(strReply)) {
-        if (strReply.find("Digest") != std::string::npos) {
-            strHeader = buildDigestAuthFromChallenge(stLogin, GET_TAG, strReply, CHANNEL_PATH, strNonce, strQop);
-        } else if (strReply.find("Basic") != std::string::npos) {
-            strHeader = buildBasicAuthHeader(stLogin.strUserName, stLogin.strPassword);
-        } else {
-            WRITE_LOG(4, "Http Authentication mode not supported, retcode: %d, url : %s", ERR_AUTH, strUrl.c_str());
-            return ERR_AUTH;
-        }
-        storeAuthCache(m_pAuthLock, m_pszNonce, m_pszQop, strNonce, strQop);
-        strReply.clear();
-        nRet = sendRequest(KepoMethod::Get, strUrl, strHeader, nullptr, strReply);
-        if (nRet != 0) {
-            WRITE_LOG(4, "Http get channel fail, retcode: %d, url: %s", nRet, strUrl.c_str());
-            return nRet;
-        }
     }
     // These replies only served to authenticate; the list comes with the next request.
     CWriteGuard guard(m_rwChannel);

@@ -128,7 +128,7 @@ static int32_t FetchRsaKey(KepoLoginInfo &stLogin, const char *pszPath, bool bPr
     strUrl = CKepoArea::formatUrl(stLogin, pszPath);
     std::string strNonceCopy = strNonce;
     std::string strQopCopy = strQop;
-    const std::string strHeader =
+    std::string strHeader =
         bPreemptive ? buildDigestAuthHeader("GET:", stLogin, strNonceCopy, strQopCopy, pszPath) : std::string();
     bool bExchangeFailed = false;
     int32_t nRet = CKepoArea::exchange(KepoMethod::Get, stLogin, pszPath, strUrl, strHeader, nullptr, strNonceCopy,
