@@ -16,7 +16,6 @@ namespace {
 
 const char CHANNEL_PATH[] = "/KEPO/V1.0/Manage/Channel";
 const char GET_TAG[] = "GET:";
-constexpr int32_t ERR_AUTH = 11201;
 constexpr int32_t ERR_CHANNEL_LIST_EMPTY = 11;
 constexpr size_t CHANNEL_ID_PREFIX = 14;
 
