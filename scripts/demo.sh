@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 port=8082
-./scripts/deps.sh
+./scripts/deps.sh   # apt-get install of the build, test and simulator packages
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)"
 

@@ -3,7 +3,7 @@
 # a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/deps.sh
+./scripts/deps.sh   # apt-get install of the build, test and simulator packages
 jobs=$(nproc)
 for variant in plain sanitize; do
   dir=build-test-$variant
