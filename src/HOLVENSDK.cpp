@@ -41,17 +41,14 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
     // 5. keep-alive pool
     g_pSigleObject->startKeepAliveThread();
 
-    // 6. serial-channel receiver
-
+    // 6. serial-channel receiver: joins with the serial transparent channel
 
     // 7. libcurl (it counts its starts)
     curl_global_init(CURL_GLOBAL_ALL);
 
-    // 8. discovery thread
+    // 8. discovery thread: joins with device discovery
 
-
-    // 9. media libraries
-
+    // 9. media libraries: join with live view and voice
 
     // 10. notification listener: bound before we return, so a login finds its port
     if (g_pSigleObject->m_pAlarmServerThread.load() == nullptr)
@@ -90,8 +87,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
     if (g_pSigleObject != nullptr)
         g_pSigleObject->stopKeepAliveThread();
 
-    // 7. serial-channel receiver
-
+    // 7. serial-channel receiver: joins with the serial transparent channel
 
     // 8. exception report thread
     WRITE_LOG(2, "CExceptionReportThread ReleaseInstance.");
@@ -109,8 +105,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
     WRITE_LOG(2, "curl_global_cleanup ReleaseInstance.");
     curl_global_cleanup();
 
-    // 11. discovery thread
-
+    // 11. discovery thread: joins with device discovery
 
     // 12. the global object, 13. sockets
     delete g_pSigleObject;
