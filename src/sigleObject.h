@@ -53,12 +53,6 @@ public:
     // for the ten of this pool and of every pool started later.
     CKeepAliveThread *keepAliveThreadAt(int32_t nSlot);
     static void setKeepAlivePeriodForTest(int32_t nPeriodMs);
-private:
-    std::unique_ptr<CKeepAliveThread[]> m_pKeepAlivePool;
-    CRWLock m_rwRoundRobin;          // guards the round-robin index
-    int32_t m_nRoundRobin = 0;
-public:
-
     // report threads and the listener
     // Each post is 101 while its thread does not exist, and the caller then frees what the
     // record owns; 0 once queued, the record's arrays now belonging to the queue.
@@ -71,6 +65,7 @@ public:
     void removeReSubscribeDevice(const void *lpUserID);
 
     // Not owned: copies of the threads' own singleton pointers.
+    std::atomic<CExceptionReportThread *> m_pExceptionThread{nullptr};
     std::atomic<CReSubScribeThread *> m_pReSubscribeThread{nullptr};
     std::atomic<CAlarmServerThreadKEPO_Old *> m_pAlarmServerThread{nullptr};
     std::atomic<CKepoAlarmReportThread *> m_pAlarmReportThread{nullptr};
@@ -84,9 +79,6 @@ public:
     CRWLock m_rwTransChanel;
     std::map<const void *, CNetTransChanel *> m_mapTransChanel;
 
-    // Not owned: a copy of the thread's own singleton pointer.
-    std::atomic<CExceptionReportThread *> m_pExceptionThread{nullptr};
-
     CRWLock m_rwDevice;
     std::map<const void *, CNetKEPO *> m_mapDevice;
 
@@ -97,6 +89,9 @@ public:
     std::map<const void *, CNetMedia *> m_mapMedia;
 
 private:
+    std::unique_ptr<CKeepAliveThread[]> m_pKeepAlivePool;
+    CRWLock m_rwRoundRobin;          // guards the round-robin index
+    int32_t m_nRoundRobin = 0;
     std::atomic<int32_t> m_nLastError;
 };
 
