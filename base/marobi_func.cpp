@@ -173,7 +173,7 @@ int Base64Decode(const char *pucCodedSrc, uint32_t dwCapacity, uint8_t *pucPlain
 int32_t Utf8ToAnsi(const char *pszUtf8, int32_t nOutSize, char *pszOut)
 {
     // The last byte of the output is kept out of reach of the copy.
-    if (plat::Utf8ToAnsi(pszUtf8, pszOut, nOutSize - 1) == 0)
+    if (plat::Utf8ToAnsi(pszUtf8, pszOut, nOutSize > 0 ? nOutSize - 1 : 0) == 0)
         return 0;
     if (!plat::IsValidUtf8(pszUtf8))
         WRITE_LOG(4, "Utf-8 to Unicode fail, size = 0.");
@@ -277,6 +277,19 @@ uint32_t StrToUInt32(const char *pszText)
     return bNegative ? 0u - dwValue : dwValue;
 }
 
+// atoi with the 32-bit reading it promises: glibc's atoi cuts a 64-bit strtol (so
+// "4294967297" would read 1), and C leaves an out-of-range atoi undefined; a value past
+// the range is held at its end, as the device maker's runtime does.
+int32_t AtoiInt32(const char *pszText)
+{
+    long long llValue = strtoll(pszText, nullptr, 10);
+    if (llValue > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (llValue < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(llValue);
+}
+
 } // namespace
 
 uint32_t JsonItemToUInt32(const cJSON *pItem)
@@ -335,7 +348,7 @@ int32_t GetJsonInt64(const cJSON *pJson, const char *pszItemName, int64_t &llVal
             WRITE_LOG(4, "Get INT64. Item->valuestring is NULL");
             return -1;
         }
-        llValue = atoi(pItem->valuestring);
+        llValue = AtoiInt32(pItem->valuestring);
         return 0;
     }
     if (cJSON_IsNumber(pItem)) {
@@ -365,7 +378,7 @@ int32_t GetJsonInt32(const cJSON *pJson, const char *pszItemName, int32_t &nValu
             WRITE_LOG(4, "Get INT32. Item->valuestring is NULL");
             return -1;
         }
-        nValue = atoi(pItem->valuestring);
+        nValue = AtoiInt32(pItem->valuestring);
         return 0;
     }
     if (cJSON_IsNumber(pItem)) {

@@ -17,6 +17,7 @@ namespace {
 const char DOCUMENT[] = R"({
   "Name": "gate-01", "Count": "12abc", "Letters": "abc", "NullText": "x",
   "Long": "0123456789abcdefghijklmnopqrstuvwxyzABCD",
+  "Wrap": "4294967297", "NegHugeText": "-99999999999",
   "Num": 42, "Frac": 4.9, "NegFrac": -4.9, "One": 1, "Zero": 0, "Big": 300, "Minus": -1,
   "Huge": 1e30, "Beyond": 5000000000,
   "Flag": true, "Off": false, "Nul": null, "Arr": [1], "Obj": {"a": 1}
@@ -96,6 +97,8 @@ TEST_F(JsonGetters, Table)
         {"Int32", INT32, "Letters", 0, "0", nullptr},
         {"Int32", INT32, "Num", 0, "42", nullptr},
         {"Int32", INT32, "Minus", 0, "-1", nullptr},
+        {"Int32", INT32, "Wrap", 0, "2147483647", nullptr},   // a 32-bit reading: held, not cut to 1
+        {"Int32", INT32, "NegHugeText", 0, "-2147483648", nullptr},
         {"Int32", INT32, "Flag", -1, "777", "Get INT32. Unknown json type 2"},
         {"Int32", INT32, "Obj", -1, "777", "Get INT32. Unknown json type 64"},
         {"Int32", INT32, "NullText", -1, "777", "Get INT32. Item->valuestring is NULL"},
@@ -106,6 +109,7 @@ TEST_F(JsonGetters, Table)
         {"Int64", INT64, "Beyond", 0, "5000000000", nullptr},
         {"Int64", INT64, "Huge", 0, "9223372036854775807", nullptr},   // held at the end of the range
         {"Int64", INT64, "Count", 0, "12", nullptr},
+        {"Int64", INT64, "Wrap", 0, "2147483647", nullptr},   // read as 32 bits, then widened
         {"Int64", INT64, "Nul", -1, "777", "Get INT64. Unknown json type 4"},
         {"Int64", INT64, "NullText", -1, "777", "Get INT64. Item->valuestring is NULL"},
         {"Int64", INT64, "Missing", -1, "777", "Get INT64. Get item fail, pszItemName : Missing"},

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <netinet/in.h>
 #include <set>
 #include <sys/socket.h>
@@ -330,6 +331,13 @@ TEST(Utf8ToAnsi, LibraryFormUsesSizeMinusOneAndLogs)
     EXPECT_EQ(Utf8ToAnsi("abc", 4, szOut), -1);
     EXPECT_EQ(szOut[3], 'X');
     EXPECT_EQ(LogTail::Instance().Count(mark, "Unicode to Mutil Byte fail."), 1);
+
+    // No usable byte at all: refused without touching the output.
+    memset(szOut, 'X', sizeof(szOut));
+    for (int32_t nSize : {1, 0, -1, std::numeric_limits<int32_t>::min()}) {
+        EXPECT_EQ(Utf8ToAnsi("", nSize, szOut), -1) << nSize;
+        EXPECT_EQ(szOut[0], 'X') << nSize;
+    }
 
     mark = LogTail::Instance().Mark();
     EXPECT_EQ(Utf8ToAnsi("\xC0\xAF", 8, szOut), -1);
