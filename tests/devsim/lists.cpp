@@ -125,7 +125,10 @@ Reply BadBody()
     return EnvelopeReply(kStatusNotFound, "");
 }
 
-Reply Add(const Device &dev, int nList, const Request &req)
+// The edit requests share one shape: a "VehicleList" of entries in, one result per entry
+// out, all under the list state's lock. fn(state, entry) returns the entry's result.
+template <class Fn>
+Reply EachEntry(const Device &dev, const Request &req, Fn fn)
 {
     JsonPtr body = ParseJson(req.body);
     const cJSON *pEntries = Entries(body);
@@ -133,109 +136,83 @@ Reply Add(const Device &dev, int nList, const Request &req)
         return BadBody();
     cJSON *pResults = cJSON_CreateArray();
     WithLists(dev, [&](ListState &s) {
-        for (const cJSON *pEntry = pEntries->child; pEntry; pEntry = pEntry->next) {
-            ListVehicle v;
-            Apply(pEntry, v);
-            int32_t nId = 0;
-            int nCode = 0;
-            if (v.plate.empty()) {
-                nCode = kResultNoPlate;
-            } else if (FindPlate(s.lists[nList], v.plate)) {
-                nCode = kResultDuplicate;
-            } else {
-                nId = v.id = s.nextId++;
-                s.lists[nList][nId] = v;
-            }
-            cJSON *pResult = IdResult(nId, nCode);
-            const cJSON *pSeq = cJSON_GetObjectItemCaseSensitive(pEntry, "ReqSeq");
-            if (cJSON_IsNumber(pSeq))
-                cJSON_AddNumberToObject(pResult, "ReqSeq", pSeq->valuedouble);
-            cJSON_AddItemToArray(pResults, pResult);
-        }
+        for (const cJSON *pEntry = pEntries->child; pEntry; pEntry = pEntry->next)
+            cJSON_AddItemToArray(pResults, fn(s, pEntry));
     });
     return ResultList(pResults);
+}
+
+Reply Add(const Device &dev, int nList, const Request &req)
+{
+    return EachEntry(dev, req, [&](ListState &s, const cJSON *pEntry) {
+        ListVehicle v;
+        Apply(pEntry, v);
+        int32_t nId = 0;
+        int nCode = 0;
+        if (v.plate.empty()) {
+            nCode = kResultNoPlate;
+        } else if (FindPlate(s.lists[nList], v.plate)) {
+            nCode = kResultDuplicate;
+        } else {
+            nId = v.id = s.nextId++;
+            s.lists[nList][nId] = v;
+        }
+        cJSON *pResult = IdResult(nId, nCode);
+        const cJSON *pSeq = cJSON_GetObjectItemCaseSensitive(pEntry, "ReqSeq");
+        if (cJSON_IsNumber(pSeq))
+            cJSON_AddNumberToObject(pResult, "ReqSeq", pSeq->valuedouble);
+        return pResult;
+    });
 }
 
 Reply ModifyById(const Device &dev, int nList, const Request &req)
 {
-    JsonPtr body = ParseJson(req.body);
-    const cJSON *pEntries = Entries(body);
-    if (!pEntries)
-        return BadBody();
-    cJSON *pResults = cJSON_CreateArray();
-    WithLists(dev, [&](ListState &s) {
-        for (const cJSON *pEntry = pEntries->child; pEntry; pEntry = pEntry->next) {
-            const int32_t nId = JsonInt(pEntry, "ID", 0);
-            auto it = s.lists[nList].find(nId);
-            int nCode = 0;
-            if (it == s.lists[nList].end()) {
-                nCode = kResultNotFound;
-            } else {
-                ListVehicle *pOther = HasPlate(pEntry) ? FindPlate(s.lists[nList], PlateOf(pEntry)) : nullptr;
-                if (pOther && pOther->id != nId)
-                    nCode = kResultDuplicate;
-                else
-                    Apply(pEntry, it->second);
-            }
-            cJSON_AddItemToArray(pResults, IdResult(nId, nCode));
+    return EachEntry(dev, req, [&](ListState &s, const cJSON *pEntry) {
+        const int32_t nId = JsonInt(pEntry, "ID", 0);
+        auto it = s.lists[nList].find(nId);
+        int nCode = 0;
+        if (it == s.lists[nList].end()) {
+            nCode = kResultNotFound;
+        } else {
+            ListVehicle *pOther = HasPlate(pEntry) ? FindPlate(s.lists[nList], PlateOf(pEntry)) : nullptr;
+            if (pOther && pOther->id != nId)
+                nCode = kResultDuplicate;
+            else
+                Apply(pEntry, it->second);
         }
+        return IdResult(nId, nCode);
     });
-    return ResultList(pResults);
 }
 
 Reply ModifyByPlate(const Device &dev, int nList, const Request &req)
 {
-    JsonPtr body = ParseJson(req.body);
-    const cJSON *pEntries = Entries(body);
-    if (!pEntries)
-        return BadBody();
-    cJSON *pResults = cJSON_CreateArray();
-    WithLists(dev, [&](ListState &s) {
-        for (const cJSON *pEntry = pEntries->child; pEntry; pEntry = pEntry->next) {
-            const std::string strPlate = PlateOf(pEntry);
-            ListVehicle *pVehicle = FindPlate(s.lists[nList], strPlate);
-            if (pVehicle)
-                Apply(pEntry, *pVehicle);
-            cJSON_AddItemToArray(pResults, PlateResult(strPlate, pVehicle ? 0 : kResultNotFound));
-        }
+    return EachEntry(dev, req, [&](ListState &s, const cJSON *pEntry) {
+        const std::string strPlate = PlateOf(pEntry);
+        ListVehicle *pVehicle = FindPlate(s.lists[nList], strPlate);
+        if (pVehicle)
+            Apply(pEntry, *pVehicle);
+        return PlateResult(strPlate, pVehicle ? 0 : kResultNotFound);
     });
-    return ResultList(pResults);
 }
 
 Reply DeleteByIds(const Device &dev, int nList, const Request &req)
 {
-    JsonPtr body = ParseJson(req.body);
-    const cJSON *pEntries = Entries(body);
-    if (!pEntries)
-        return BadBody();
-    cJSON *pResults = cJSON_CreateArray();
-    WithLists(dev, [&](ListState &s) {
-        for (const cJSON *pEntry = pEntries->child; pEntry; pEntry = pEntry->next) {
-            const int32_t nId = JsonInt(pEntry, "ID", 0);
-            const bool bErased = s.lists[nList].erase(nId) == 1;
-            cJSON_AddItemToArray(pResults, IdResult(nId, bErased ? 0 : kResultNotFound));
-        }
+    return EachEntry(dev, req, [&](ListState &s, const cJSON *pEntry) {
+        const int32_t nId = JsonInt(pEntry, "ID", 0);
+        const bool bErased = s.lists[nList].erase(nId) == 1;
+        return IdResult(nId, bErased ? 0 : kResultNotFound);
     });
-    return ResultList(pResults);
 }
 
 Reply DeleteByPlates(const Device &dev, int nList, const Request &req)
 {
-    JsonPtr body = ParseJson(req.body);
-    const cJSON *pEntries = Entries(body);
-    if (!pEntries)
-        return BadBody();
-    cJSON *pResults = cJSON_CreateArray();
-    WithLists(dev, [&](ListState &s) {
-        for (const cJSON *pEntry = pEntries->child; pEntry; pEntry = pEntry->next) {
-            const std::string strPlate = PlateOf(pEntry);
-            ListVehicle *pVehicle = FindPlate(s.lists[nList], strPlate);
-            if (pVehicle)
-                s.lists[nList].erase(pVehicle->id);
-            cJSON_AddItemToArray(pResults, PlateResult(strPlate, pVehicle ? 0 : kResultNotFound));
-        }
+    return EachEntry(dev, req, [&](ListState &s, const cJSON *pEntry) {
+        const std::string strPlate = PlateOf(pEntry);
+        ListVehicle *pVehicle = FindPlate(s.lists[nList], strPlate);
+        if (pVehicle)
+            s.lists[nList].erase(pVehicle->id);
+        return PlateResult(strPlate, pVehicle ? 0 : kResultNotFound);
     });
-    return ResultList(pResults);
 }
 
 // The full form of a single query: the plate inside "PlateAttr".
