@@ -206,19 +206,27 @@ TEST(ParseVehicle, PictureSizeAlwaysMatchesItsData)
         evt::PictureSpec pic;
         std::string strExpected;   // empty: no data, Size 0
     };
-    const std::vector<Case> cases = {
-        {"device Size smaller than the picture", {evt::Base64(strEight), 8, 2, true}, strEight},
-        {"device Size 0", {evt::Base64(strEight), 0, 2, true}, strEight},
-        {"device Size far too large", {evt::Base64(strEight), 4000000, 2, true}, strEight},
-        {"unpadded text", {"MTIzNDU2Nzg", 8, 2, true}, strEight},
-        {"3 MiB picture", evt::GoodPicture(strBig), strBig},
-        {"no Data member", {"", 5000, 2, false}, ""},
-        {"empty Data", {"", 5000, 2, true}, ""},
-        {"bad character inside", {"MTIz*DU2Nzg=", 8, 2, true}, ""},
-        {"text after the padding", {"MTIzNDU2Nzg=AAAA", 8, 2, true}, ""},
-        {"one character too many", {"MTIzNDU2NzgxA", 9, 2, true}, ""},
-        {"three padding characters", {"MTIzNDU2Nzg===", 8, 2, true}, ""},
+    // Built by assignment: brace-initialised records of strings trip a false
+    // maybe-uninitialized warning in optimised GCC builds.
+    const auto Spec = [](std::string strData, uint32_t dwSize, bool bWithData) {
+        evt::PictureSpec pic;
+        pic.strData = std::move(strData);
+        pic.dwDeviceSize = dwSize;
+        pic.bWithData = bWithData;
+        return pic;
     };
+    std::vector<Case> cases;
+    cases.push_back({"device Size smaller than the picture", Spec(evt::Base64(strEight), 8, true), strEight});
+    cases.push_back({"device Size 0", Spec(evt::Base64(strEight), 0, true), strEight});
+    cases.push_back({"device Size far too large", Spec(evt::Base64(strEight), 4000000, true), strEight});
+    cases.push_back({"unpadded text", Spec("MTIzNDU2Nzg", 8, true), strEight});
+    cases.push_back({"3 MiB picture", evt::GoodPicture(strBig), strBig});
+    cases.push_back({"no Data member", Spec("", 5000, false), ""});
+    cases.push_back({"empty Data", Spec("", 5000, true), ""});
+    cases.push_back({"bad character inside", Spec("MTIz*DU2Nzg=", 8, true), ""});
+    cases.push_back({"text after the padding", Spec("MTIzNDU2Nzg=AAAA", 8, true), ""});
+    cases.push_back({"one character too many", Spec("MTIzNDU2NzgxA", 9, true), ""});
+    cases.push_back({"three padding characters", Spec("MTIzNDU2Nzg===", 8, true), ""});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pszName);
         Vehicle v;
