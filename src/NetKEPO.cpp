@@ -22,6 +22,10 @@ CNetKEPO *createDevice(int32_t nDeviceType, int32_t nIgnored)
 
 CNetKEPO::~CNetKEPO()
 {
+    // LED requests still queued for this object go with it: a later device may be given
+    // the same address, and so the same handle. Each is dropped as a logged-out device's is.
+    for (size_t n = dropParkApiRequests(this); n > 0; --n)
+        WRITE_LOG(4, "ParkApiCallBackEx_PF failed ,lpUserID:%p find pDevice is null.", static_cast<void *>(this));
     m_pParkApiThread = nullptr;
     CWriteGuard guard(m_rwFindHandle);
     for (auto &entry : m_mapFindHandle)

@@ -47,6 +47,22 @@ size_t CParkApiThread::queuedCount()
     return m_queue.size();
 }
 
+size_t CParkApiThread::dropRequests(const void *lpUserID)
+{
+    CWriteGuard guard(m_rwQueue);
+    size_t nDropped = 0;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (it->lpUserID != lpUserID) {
+            ++it;
+            continue;
+        }
+        free(it->stParam.pData);
+        it = m_queue.erase(it);
+        ++nDropped;
+    }
+    return nDropped;
+}
+
 void CParkApiThread::dropQueue()
 {
     CWriteGuard guard(m_rwQueue);
@@ -102,6 +118,13 @@ void releaseParkApiThread()
         g_pParkApiThread = nullptr;
     }
     delete pThread;   // stops it first; its queue goes with it
+}
+
+size_t dropParkApiRequests(const void *lpUserID)
+{
+    // Under the singleton lock, so that the thread cannot be destroyed meanwhile.
+    CWriteGuard guard(SingletonLock());
+    return g_pParkApiThread != nullptr ? g_pParkApiThread->dropRequests(lpUserID) : 0;
 }
 
 } // namespace ns_Marobi

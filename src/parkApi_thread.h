@@ -33,6 +33,8 @@ public:
     // -1 for a null handle; else the request joins the queue's end. The queue then owns pData.
     int32_t pushRequest(void *lpUserID, const ParkApiParam &stParam);
     size_t queuedCount();
+    // Removes and frees the queued requests of one device handle; the number removed.
+    size_t dropRequests(const void *lpUserID);
 
 protected:
     int32_t Thread() override;
@@ -50,6 +52,9 @@ private:
 CParkApiThread *startParkApiThread();
 // Stops and destroys it (cleanup); queued requests are dropped.
 void releaseParkApiThread();
+// Drops the queued requests of a device object that goes away, so that none of them
+// reaches a later device given the same address; the number dropped (0 without a thread).
+size_t dropParkApiRequests(const void *lpUserID);
 
 } // namespace ns_Marobi
 

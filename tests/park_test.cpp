@@ -973,6 +973,40 @@ TEST_F(ParkTest, LogoutDropsThatDevicesQueuedLedRequests)
               2);
 }
 
+// The queue holds handles, which are addresses: a device logged in after a logout is
+// often given the address of the one that went. The requests of the device that went are
+// dropped as it goes, not later, so none of them can reach the new device.
+TEST_F(ParkTest, LogoutLeavesNoQueuedLedRequestForALaterDeviceAtTheSameAddress)
+{
+    auto pLeaving = std::make_unique<Lane>();
+    ASSERT_NE(pLeaving->lpUserID, nullptr);
+    void *lpLeaving = pLeaving->lpUserID;
+    BusyQueue busy(2000);
+    LedVoiceBroadcastInfo stVoice = Voice(1, "bye");
+    LedListCfgs stContent = Content(1, 5, 3, "Lane");
+    ASSERT_EQ(QUELMAR_SetLEDVoiceBroadcast(lpLeaving, &stVoice), 1);
+    ASSERT_EQ(QUELMAR_SetLEDContentInfo(lpLeaving, &stContent), 1);
+    ASSERT_EQ(QUELMAR_SetLEDVoiceBroadcast(h, &stVoice), 1);   // a device that stays
+    auto mark = LogTail::Instance().Mark();
+    pLeaving.reset();   // logout
+
+    // The park API thread is still inside the slow request: only the staying device's
+    // request is left in the queue. (A keep-alive in flight may hold the object a moment.)
+    const std::string strDropped = Format("ParkApiCallBackEx_PF failed ,lpUserID:%p find pDevice is null.", lpLeaving);
+    for (int i = 0; i < 50 && LogTail::Instance().Count(mark, strDropped) < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(LogTail::Instance().Count(mark, strDropped), 2);
+    EXPECT_EQ(ns_Marobi::startParkApiThread()->queuedCount(), 1u);
+    EXPECT_EQ(Dev().Count("PUT", kLedVoice), 0u);
+
+    Lane next;
+    ASSERT_NE(next.lpUserID, nullptr);
+    ASSERT_TRUE(Dev().WaitFor("PUT", kLedVoice, 1, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(next.dev.Count("PUT", kLedVoice) + next.dev.Count("PUT", kLedContent), 0u)
+        << (next.lpUserID == lpLeaving ? "same address" : "another address");
+}
+
 // A device that drops the request: the export has returned 1 before, and the thread only
 // logs the request's failure with its type and code.
 TEST_F(ParkTest, LedRequestTheDeviceDropsIsOnlyLogged)
