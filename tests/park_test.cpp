@@ -49,6 +49,18 @@ std::string Format(const char *pszFormat, Args... args)
     return szText;
 }
 
+// The requests a device has seen since its last clear, less the keep-alives: the device's
+// keep-alive thread may reach it at any moment of a test.
+std::vector<devsim::Request> ParkRequests(const devsim::Device &dev)
+{
+    std::vector<devsim::Request> requests;
+    for (devsim::Request &req : dev.Requests()) {
+        if (req.path != "/KEPO/V1.0/System/Security/KeepAlive")
+            requests.push_back(std::move(req));
+    }
+    return requests;
+}
+
 // One simulated device, logged in. Lenient Digest, so that every request after the login
 // is one exchange and the last record is the request under test.
 struct Lane {
@@ -71,7 +83,7 @@ struct Lane {
         dev.Stop();
     }
     // The requests of the parking paths since the last clear, in arrival order.
-    std::vector<devsim::Request> Sent() const { return dev.Requests(); }
+    std::vector<devsim::Request> Sent() const { return ParkRequests(dev); }
 };
 
 class ParkTest : public ::testing::Test {
@@ -89,11 +101,16 @@ protected:
     void *h = nullptr;
 };
 
-// Waits until the device has seen n requests since its last clear.
+// Waits until the device has seen and answered n requests since its last clear (a queued
+// request is recorded before the device has checked and answered it).
 bool WaitForCount(const devsim::Device &dev, size_t n)
 {
     for (int i = 0; i < 250; ++i) {
-        if (dev.Requests().size() >= n)
+        std::vector<devsim::Request> requests = ParkRequests(dev);
+        size_t nAnswered = 0;
+        for (const devsim::Request &req : requests)
+            nAnswered += req.status != 0 ? 1 : 0;
+        if (nAnswered >= n)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -103,7 +120,7 @@ bool WaitForCount(const devsim::Device &dev, size_t n)
 size_t CountMethod(const devsim::Device &dev, const std::string &strMethod)
 {
     size_t n = 0;
-    for (const devsim::Request &req : dev.Requests())
+    for (const devsim::Request &req : ParkRequests(dev))
         n += req.method == strMethod ? 1 : 0;
     return n;
 }
@@ -295,7 +312,7 @@ TEST_F(ParkTest, EveryRequestSendsItsMethodUriAndBody)
         EXPECT_EQ(c.call(h), c.nResult);
         // The LED requests go out from the park API thread after the export returned.
         ASSERT_TRUE(WaitForCount(Dev(), c.requests.size()));
-        std::vector<devsim::Request> sent = Dev().Requests();
+        std::vector<devsim::Request> sent = ParkRequests(Dev());
         ASSERT_EQ(sent.size(), c.requests.size());
         for (size_t i = 0; i < sent.size(); ++i) {
             EXPECT_EQ(sent[i].method, c.requests[i].method) << i;
@@ -560,7 +577,7 @@ TEST_F(ParkTest, ArgumentsAreCheckedHandleFirstAndNeverReachTheDevice)
         EXPECT_EQ(QUELMAR_GetLastError(), 101200);
         EXPECT_EQ(LogTail::Instance().Count(mark, Format(c.notFoundLine, lpUnknown)), 1);
 
-        EXPECT_EQ(Dev().Requests().size(), 0u);
+        EXPECT_EQ(ParkRequests(Dev()).size(), 0u);
     }
 }
 
@@ -656,7 +673,7 @@ TEST_F(ParkTest, RecognitionAreaBeyondTwoThirdsIsRefusedWithoutARequest)
         AreaInfo stArea = c.area;
         EXPECT_EQ(QUELMAR_SetRecogArea(h, &stArea), c.bAccepted ? 1 : 0);
         EXPECT_EQ(LogTail::Instance().Count(mark, "Beyond recognition 2/3 screen."), c.bAccepted ? 0 : 1);
-        EXPECT_EQ(Dev().Requests().size(), c.bAccepted ? 3u : 0u);
+        EXPECT_EQ(ParkRequests(Dev()).size(), c.bAccepted ? 3u : 0u);
         EXPECT_EQ(DeviceOf(h).RefCount(), nRefs);
         if (!c.bAccepted) {
             EXPECT_EQ(QUELMAR_GetLastError(), 4242);
@@ -944,7 +961,7 @@ TEST_F(ParkTest, HostChangingItsRecordAfterTheCallDoesNotChangeWhatIsSent)
     pVoice->voiceLevel = 99;
     snprintf(pVoice->ContentText, sizeof(pVoice->ContentText), "changed");
     pVoice.reset();
-    EXPECT_EQ(Dev().Requests().size(), 0u);   // nothing went out before the change
+    EXPECT_EQ(ParkRequests(Dev()).size(), 0u);   // nothing went out before the change
 
     ASSERT_TRUE(Dev().WaitFor("PUT", kLedVoice, 1, 5000));
     EXPECT_EQ(Dev().Requests("PUT", kLedContent).at(0).body, kContentBody);
