@@ -660,6 +660,11 @@ TEST(HttpForm, UnreadableFileCountsAsDone)
     EXPECT_EQ(httpPostFileByForm(server.Url(), "", TempPath("no_such_file.bin").c_str(), strOut), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(3));
     EXPECT_EQ(LogCount(strLog), nLogBefore);
+    // The server records the request once it sees the client close, which may come just
+    // after the call has returned.
+    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (server.Requests().empty() && std::chrono::steady_clock::now() < tDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_NE(server.Request().find("Expect: 100-continue"), std::string::npos);
 }
 
