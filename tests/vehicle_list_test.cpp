@@ -856,6 +856,12 @@ TEST_F(VehicleListTest, BatchRepliesAreCutToTenAndOtherEntriesKept)
     EXPECT_EQ(QUELMAR_GetLastError(), -1);
     EXPECT_EQ(stPage.Num, 7u);
     EXPECT_EQ(stPage.Total, 0x55555555);   // the totals are not read then
+
+    // Even then the page never announces more entries than it holds.
+    m_dev.ClearOverrides();
+    Answer("POST", strPath, "{\"Num\":25}");
+    EXPECT_EQ(QUELMAR_BatchQueryVehicleList(m_lpUser, 2, &stRules, &stPage), 0);
+    EXPECT_EQ(stPage.Num, 10u);
 }
 
 } // namespace
