@@ -427,6 +427,9 @@ TEST_F(VehicleListTest, MissingArgumentsFailWith102WithoutARequest)
     VehicleRecordPlateList stOnePlate = {1, plates};
     VehicleResultInfoEx stOutEx = {0, nullptr};
     VehiclePlateResultList stPlateOut = {0, nullptr};
+    VehicleRecordExtern stHugeNone = {0xFFFFFFFFu, nullptr};
+    VehicleResult results[QUELMAR_VEHICLE_RESULT_MAX] = {};
+    VehicleResultInfo stRoom = {0, results};
     const std::function<int32_t()> calls[] = {
         [&] { return QUELMAR_AddBlockAllowList(m_lpUser, 1, nullptr, &stOut); },
         [&] { return QUELMAR_AddBlockAllowList(m_lpUser, 1, &stList, nullptr); },
@@ -450,6 +453,8 @@ TEST_F(VehicleListTest, MissingArgumentsFailWith102WithoutARequest)
         [&] { return QUELMAR_AddBlockAllowInfoList(m_lpUser, 1, &stOneFull, &stOutEx); },
         [&] { return QUELMAR_BatchDelBlockAllowList(m_lpUser, 1, &stOneId, &stOut); },
         [&] { return QUELMAR_BatchDelBlockAllowListByPlateList(m_lpUser, 1, &stOnePlate, &stPlateOut); },
+        // A count without its array: refused, not a room for copies of records that are not there.
+        [&] { return QUELMAR_AddBlockAllowList(m_lpUser, 1, &stHugeNone, &stRoom); },
     };
     for (size_t i = 0; i < sizeof(calls) / sizeof(calls[0]); ++i) {
         SCOPED_TRACE(i);
