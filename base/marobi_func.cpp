@@ -196,7 +196,8 @@ int32_t CreateDirectoryRecursive(const char *pszPath)
         WRITE_LOG(4, "Create Directory fail, not find '\\' in path. path : %s", pszPath);
         return -1;
     }
-    strDir.resize(pos);
+    // A file right in the root: its folder is "/" itself, not the empty text before it.
+    strDir.resize(pos == 0 && strDir[0] == '/' && strDir.size() > 1 ? 1 : pos);
     if (plat::MakeDir(strDir.c_str()) == 0)
         return 0;
     // Each call cuts the text shorter, so the recursion ends at the first separator.

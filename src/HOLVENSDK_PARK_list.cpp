@@ -81,12 +81,14 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_AddBlockAllowList(void *lpUserID, uint3
     return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
         // The device takes full records; the short ones become full ones with the rest zero.
         const uint32_t dwNum = pstVehicleRecordExtern->Num;
-        std::unique_ptr<VehicleRecordEx[]> pCopies(new (std::nothrow) VehicleRecordEx[dwNum > 0 ? dwNum : 1]());
+        const VehicleRecord *pShort = pstVehicleRecordExtern->pstVehicleRecord;
+        // No room is taken for a count without its array, which the request refuses.
+        const uint32_t dwRoom = dwNum > 0 && pShort != nullptr ? dwNum : 1;
+        std::unique_ptr<VehicleRecordEx[]> pCopies(new (std::nothrow) VehicleRecordEx[dwRoom]());
         if (!pCopies) {
             WRITE_LOG(4, "AddBlockAllowList No Memory!!!");
             return ERR_NO_MEMORY;
         }
-        const VehicleRecord *pShort = pstVehicleRecordExtern->pstVehicleRecord;
         for (uint32_t i = 0; i < dwNum && pShort != nullptr; ++i) {
             memcpy(pCopies[i].Plate, pShort[i].Plate, sizeof(pCopies[i].Plate));
             pCopies[i].BeginTime = pShort[i].BeginTime;

@@ -27,9 +27,13 @@ constexpr int32_t KEEPALIVE_INVALID_TIME = 11213;
 constexpr int32_t RENEW_AFTER = 15;
 constexpr int32_t MAX_SLEEP_MS = 1000;
 
+std::atomic<int64_t (*)()> g_pfClockForTest{nullptr};
+
 // Calendar time, so that a clock set back starts a cycle at the next wake.
 int64_t NowMs()
 {
+    if (int64_t (*pfNowMs)() = g_pfClockForTest.load())
+        return pfNowMs();
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
@@ -59,6 +63,11 @@ int32_t keepAlive(const KeepAliveItem &stItem, uint32_t &dwSession)
         WRITE_LOG(4, "Device keep alive fail, retcode : %d, url : %s, userID : %p", nRet, stItem.strUrl.c_str(),
                   stItem.lpDevice);
     return nRet;
+}
+
+void CKeepAliveThread::setClockForTest(int64_t (*pfNowMs)())
+{
+    g_pfClockForTest.store(pfNowMs);
 }
 
 CKeepAliveThread::CKeepAliveThread(int32_t nPeriodMs) : m_nPeriodMs(nPeriodMs), m_nFailLimit(KEEPALIVE_FAIL_LIMIT)

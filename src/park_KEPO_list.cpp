@@ -269,11 +269,13 @@ cJSON *RuleListBody(const BatchQueryRuleList &stRules)
 }
 
 // A page of a batch reply: Num from "Num", -1 without "VehicleInfo", else Num from the
-// array (at most 10), the entries by read(entry, i), then the device's totals.
+// array, the entries by read(entry, i), then the device's totals. Num is at most 10 on
+// every path: the page has room for no more.
 template <class Result, class Read>
 int32_t ReadPage(const cJSON *pData, const CKepoArea::CallInfo &info, Result &stResult, Read &&read)
 {
-    GetJsonUInt32(pData, "Num", stResult.Num);
+    if (GetJsonUInt32(pData, "Num", stResult.Num) == 0 && stResult.Num > PAGE_MAX)
+        stResult.Num = PAGE_MAX;
     const cJSON *pList = cJSON_GetObjectItem(pData, "VehicleInfo");
     if (!cJSON_IsArray(pList)) {
         WRITE_LOG(4, "Query Vehicle List is NULL, url : %s, response : %s", info.strUrl.c_str(),

@@ -603,6 +603,22 @@ TEST(HttpDownload, FileOnlyForStatus200)
     }
 }
 
+// A body that cannot reach the disk is a failed download, even when the bytes only fail
+// at the final flush (/dev/full takes every write into the stream buffer, then refuses).
+TEST(HttpDownload, FailedFinalFlushIsAFailure)
+{
+    FILE *pProbe = fopen("/dev/full", "wb");
+    if (pProbe == nullptr)
+        GTEST_SKIP() << "no /dev/full here";
+    fclose(pProbe);
+    RawServer server({Response("200 OK", {}, "a small body")});
+    const std::string strLog = "httpGetFileByHeader, Write file on disk fail, pszFile : /dev/full";
+    const int nLogBefore = LogCount(strLog);
+    std::string strOut;
+    EXPECT_EQ(httpGetFileByHeader(server.Url(), AUTH_LINE, "/dev/full", strOut), -1);
+    EXPECT_EQ(LogCount(strLog), nLogBefore + 1);
+}
+
 // The multipart request: one part "file" named after the path, the file's exact bytes,
 // the caller's line as the only header of ours; the out text carries the response headers.
 TEST(HttpForm, UploadSendsFilePart)
@@ -644,6 +660,11 @@ TEST(HttpForm, UnreadableFileCountsAsDone)
     EXPECT_EQ(httpPostFileByForm(server.Url(), "", TempPath("no_such_file.bin").c_str(), strOut), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(3));
     EXPECT_EQ(LogCount(strLog), nLogBefore);
+    // The server records the request once it sees the client close, which may come just
+    // after the call has returned.
+    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (server.Requests().empty() && std::chrono::steady_clock::now() < tDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_NE(server.Request().find("Expect: 100-continue"), std::string::npos);
 }
 

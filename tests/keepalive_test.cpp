@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -425,6 +426,54 @@ TEST_F(KeepAliveTest, CleanupIsBoundedByTheRequestsInFlight)
         EXPECT_LT(ElapsedMs(start), 500) << "period " << nPeriodMs;
     }
     CSigleObject::setKeepAlivePeriodForTest(kPeriodMs);
+}
+
+// The body's calendar clock in this test: the system's, moved by an offset.
+std::atomic<int64_t> g_llClockOffsetMs{0};
+
+int64_t ShiftedClockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + g_llClockOffsetMs.load();
+}
+
+TEST_F(KeepAliveTest, ClockMovedByAPeriodStartsACycleAtTheNextWake)
+{
+    // At the shipped period no cycle falls due by itself within the few seconds this takes.
+    struct Restore {
+        ~Restore()
+        {
+            CKeepAliveThread::setClockForTest(nullptr);
+            CSigleObject::setKeepAlivePeriodForTest(kPeriodMs);
+        }
+    } restore;
+    QUELMAR_Cleanup();
+    g_llClockOffsetMs.store(0);
+    CKeepAliveThread::setClockForTest(&ShiftedClockMs);
+    CSigleObject::setKeepAlivePeriodForTest(KEEPALIVE_PERIOD_MS);
+    ASSERT_EQ(QUELMAR_Init(), 1);
+    void *lpUserID = Login();
+    ASSERT_EQ(Slot(lpUserID), 0);   // the first since start-up: its thread's first cycle is a period away
+
+    const struct {
+        int64_t llOffsetMs;   // the clock against the system's, from this step on
+        bool bCycle;
+    } steps[] = {
+        {-5000, false},    // set back by less than a period
+        {-20000, true},    // set back by more than a period
+        {0, true},         // and forward again by as much
+    };
+    size_t nExpected = 0;
+    for (const auto &step : steps) {
+        g_llClockOffsetMs.store(step.llOffsetMs);
+        if (step.bCycle) {
+            ++nExpected;
+            EXPECT_TRUE(WaitKeepAlives(nExpected)) << "offset " << step.llOffsetMs;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        }
+        EXPECT_EQ(KeepAlives(), nExpected) << "offset " << step.llOffsetMs;
+    }
 }
 
 TEST_F(KeepAliveTest, LogoutDuringAKeepAliveLeavesTheOutcomeUnapplied)

@@ -2,6 +2,7 @@
 // a file (and what a refused one leaves), the multipart upload, and the one resend.
 #include "list_fixture.h"
 
+#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -208,6 +209,74 @@ TEST_F(ListFileTest, AnUploadOfAFileThatCannotBeOpenedSendsNothing)
         EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_INVALID_PARAM);
     }
     EXPECT_EQ(ListRequests(), 0u);
+}
+
+// The line's message as the log writes it, after the "[file:line] " prefix.
+std::string Logged(const char *pszFormat, ...)
+{
+    char szLine[512];
+    va_list args;
+    va_start(args, pszFormat);
+    vsnprintf(szLine, sizeof(szLine), pszFormat, args);
+    va_end(args);
+    return std::string("] ") + szLine;
+}
+
+TEST_F(ListFileTest, BothExportsLogTheirSteps)
+{
+    const std::string strGood = (m_dir / "GateAllowlist.csv").string();
+    const std::string strBadName = (m_dir / "gateallowlist.csv").string();
+    const std::string strMissing = (m_dir / "none" / "GateAllowlist.csv").string();
+    m_dev.AddOverride("GET", kAllowDownload, Override::Status(404));
+    struct Case {
+        const char *pszName;
+        int32_t (*call)(void *, const char *);
+        const char *pszStart;      // "%p", "%s"
+        const char *pszFailPath;   // what makes the device operation fail
+        int32_t nFailCode;
+    } cases[] = {
+        {"ExportBlackWhiteListFile", QUELMAR_ExportBlockAllowListFile,
+         "ExportBlackWhiteListFile start lpUserID:%p, pcFile:%s", strGood.c_str(), -1},
+        {"ImportBlackWhiteListFile", QUELMAR_ImportBlockAllowListFile,
+         "ImportBlackWhiteListFile start lpUserID:%p,pcFile:%s", strMissing.c_str(), QUELMAR_ERR_INVALID_PARAM},
+    };
+    int nUnknown = 0;
+    LogTail &log = LogTail::Instance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        auto mark = log.Mark();
+        EXPECT_EQ(c.call(nullptr, strGood.c_str()), 0);
+        EXPECT_EQ(c.call(m_lpUser, nullptr), 0);
+        EXPECT_EQ(log.Count(mark, Logged("QUELMAR_%s. Invalid param, lpUserID : %p", c.pszName, nullptr)), 1);
+        EXPECT_EQ(log.Count(mark, Logged("QUELMAR_%s. Invalid param, pcFile : %p", c.pszName, nullptr)), 1);
+
+        mark = log.Mark();
+        EXPECT_EQ(c.call(m_lpUser, "GateAllowlist.csv"), 0);
+        EXPECT_EQ(c.call(m_lpUser, strBadName.c_str()), 0);
+        EXPECT_EQ(log.Count(mark, Logged(c.pszStart, m_lpUser, "GateAllowlist.csv")), 1);
+        EXPECT_EQ(log.Count(mark, Logged("FilePath error, pcName is %s", "GateAllowlist.csv")), 1);
+        EXPECT_EQ(log.Count(mark, Logged("FileName error : FileName:%s ", "gateallowlist.csv")), 1);
+
+        mark = log.Mark();
+        EXPECT_EQ(c.call(&nUnknown, strGood.c_str()), 0);
+        EXPECT_EQ(log.Count(mark, Logged("QUELMAR_%s. Not find the device userID : %p", c.pszName,
+                                         static_cast<void *>(&nUnknown))),
+                  1);
+
+        mark = log.Mark();
+        EXPECT_EQ(c.call(m_lpUser, c.pszFailPath), 0);
+        EXPECT_EQ(log.Count(mark, Logged("FileName:%s ", c.pszFailPath)), 1);
+        EXPECT_EQ(log.Count(mark, Logged("%s fail, retcode : %d, userID : %p", c.pszName, c.nFailCode, m_lpUser)), 1);
+    }
+    // The same path succeeds once the device sends the file.
+    m_dev.ClearOverrides();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const auto mark = log.Mark();
+        EXPECT_EQ(c.call(m_lpUser, strGood.c_str()), 1);
+        EXPECT_EQ(log.Count(mark, Logged(c.pszStart, m_lpUser, strGood.c_str())), 1);
+        EXPECT_EQ(log.Count(mark, Logged("%s end lpUserID:%p", c.pszName, m_lpUser)), 1);
+    }
 }
 
 TEST_F(ListFileTest, ADownloadedListUploadsBackIntoTheSameEntries)

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "base/marobi_func.h"
 #include "device_session.h"
@@ -299,6 +301,112 @@ TEST_F(LoginTest, LogoutWhoseRequestFailsStillUnregisters)
     EXPECT_EQ(QUELMAR_Logout(lpUserID), 1);
     EXPECT_FALSE(IsRegistered(lpUserID));
     EXPECT_EQ(m_dev.Count("PUT", kLogoutPath), 1u);
+}
+
+// A challenge that makes the next exchange a resend.
+Override Challenge()
+{
+    Override o = Override::Status(401, "401 Unauthorized").BeforeAuth().Times(1);
+    o.reply.headers = {{"WWW-Authenticate", "Digest realm=\"KEPO Device\", qop=\"auth\", nonce=\"n\""}};
+    return o;
+}
+
+struct RequestFailCase {
+    const char *pszName;
+    const char *pszMethod;
+    std::string strPath;
+    std::vector<Override> overrides;
+    std::function<int32_t(CNetKEPO &)> call;
+    int32_t nCode;
+    const char *pszLog;   // %s: the request's URL
+};
+
+// Each request of the session and subscription road names itself when an exchange or its
+// envelope fails, and hands the status up unchanged (a PUT with a body gives libcurl's own
+// code: 52, nothing came back).
+TEST_F(LoginTest, RequestFailuresAreLoggedWithTheirOwnText)
+{
+    void *lpUserID = Login();
+    ASSERT_NE(lpUserID, nullptr);
+    CNetKEPO &dev = DeviceOf(lpUserID);
+    CKepoManager &mgr = dev.manager();
+    const std::string strItem = std::string(kSubscriptionPath) + "/" + std::to_string(mgr.system().getSubscriptionId());
+    const Override refuse = Override::Body(devsim::Envelope(7));
+    const Override close = Override::Close().Times(1);
+    const Override closeResend = Override::Close().BeforeAuth().Times(1);
+    uint32_t dwSession = 0;
+    const auto subscribe = [](CNetKEPO &d) { return d.manager().subscribeEvent(); };
+    const auto renew = [](CNetKEPO &d) { return d.manager().renewEvent(); };
+    const auto cancel = [](CNetKEPO &d) { return d.manager().unsubscribeEvent(); };
+    const auto logout = [](CNetKEPO &d) { return d.logoutDevice(); };
+    const auto keepAlive = [&dwSession](CNetKEPO &d) { return d.keepAliveDevice(dwSession); };
+    const auto rsa = [](CNetKEPO &d) {
+        KepoLoginInfo stLogin = d.getLoginInfo();
+        return d.fetchRSAPublicKey(stLogin);
+    };
+    const RequestFailCase cases[] = {
+        {"SubscribeExchange", "POST", kSubscriptionPath, {close}, subscribe, -1,
+         "Subscribe, Http Post subscribe fail,url : %s"},
+        {"SubscribeResend", "POST", kSubscriptionPath, {Challenge(), closeResend}, subscribe, -1,
+         "Subscribe, Http Post subscribe fail,url : %s"},
+        {"SubscribeEnvelope", "POST", kSubscriptionPath, {refuse}, subscribe, 7,
+         "Subscribe, Parse response fail, retcode : 7, url : %s, response : "},
+        {"RenewExchange", "PUT", strItem, {close}, renew, 52, "Http Put set reNew fail,url : %s"},
+        {"RenewEnvelope", "PUT", strItem, {refuse}, renew, 7,
+         "reNew, Parse response fail, retcode : 7, url : %s, response : {"},
+        {"CancelExchange", "DELETE", strItem, {close}, cancel, -1, "UnSubscribe, Http delete unsubscribe fail,url : %s."},
+        {"CancelEnvelope", "DELETE", strItem, {refuse}, cancel, 7,
+         "UnSubscribe, Parse response fail, retcode : 7, url : %s, response : {"},
+        {"LogoutExchange", "PUT", kLogoutPath, {close}, logout, 52, "Http Put Logout fail, url : %s"},
+        {"LogoutEnvelope", "PUT", kLogoutPath, {refuse}, logout, 7,
+         "Logout, Parse response fail, retcode : 7, url : %s, response : {"},
+        {"KeepAliveExchange", "PUT", "/KEPO/V1.0/System/Security/KeepAlive", {close}, keepAlive, 52,
+         "Http Put KeepAlive fail, url : %s"},
+        {"KeepAliveEnvelope", "PUT", "/KEPO/V1.0/System/Security/KeepAlive", {refuse}, keepAlive, 7,
+         "KeepAlive, Parse response fail, retcode : 7, url : %s, response : {"},
+        // The newer key request starts without a header; its failure hands over to the older one.
+        {"RsaExExchange", "GET", kRsaExPath, {closeResend}, rsa, 0, "Http Get RSA Public Key Ex, url : %s"},
+        {"RsaExResend", "GET", kRsaExPath, {Challenge(), closeResend}, rsa, 0, "Http Get RSA Public Key Ex, url : %s"},
+        {"RsaExEnvelope", "GET", kRsaExPath, {refuse}, rsa, 0,
+         "Parse responce fail, retcode : 7, url : %s, response : {"},
+    };
+    for (const RequestFailCase &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_dev.ClearOverrides();
+        for (const Override &o : c.overrides)
+            m_dev.AddOverride(c.pszMethod, c.strPath, o);
+        const auto mark = LogTail::Instance().Mark();
+        EXPECT_EQ(c.call(dev), c.nCode);
+        const std::string strLog = LogTail::Instance().Since(mark);
+        EXPECT_NE(strLog.find(Format(c.pszLog, Url(c.strPath).c_str())), std::string::npos) << strLog;
+    }
+
+    // The older key request, once the newer one is refused: its header is pre-emptive, so
+    // its first exchange and its resend fail with texts of their own.
+    struct RsaCase {
+        const char *pszName;
+        std::vector<Override> overrides;
+        int32_t nCode;
+        const char *pszLog;
+    };
+    const RsaCase rsaCases[] = {
+        {"Exchange", {close}, -1, "HTTP getRSAPublicKey fail, retcode: -1, url : %s"},
+        {"Resend", {Challenge(), closeResend}, -1, "Http Get RSA Public Key, url : %s"},
+        {"Envelope", {refuse}, 7, "Parse responce fail, retcode : 7, url : %s, response : {"},
+    };
+    for (const RsaCase &c : rsaCases) {
+        SCOPED_TRACE(c.pszName);
+        m_dev.ClearOverrides();
+        m_dev.AddOverride("GET", kRsaExPath, Override::Body(devsim::Envelope(4)));
+        for (const Override &o : c.overrides)
+            m_dev.AddOverride("GET", kRsaPath, o);
+        const auto mark = LogTail::Instance().Mark();
+        EXPECT_EQ(rsa(dev), c.nCode);
+        const std::string strLog = LogTail::Instance().Since(mark);
+        EXPECT_NE(strLog.find("getRSAPublicKeyEx failed ,retcode : 4"), std::string::npos) << strLog;
+        EXPECT_NE(strLog.find(Format(c.pszLog, Url(kRsaPath).c_str())), std::string::npos) << strLog;
+    }
+    m_dev.ClearOverrides();
 }
 
 // Every road that logs a header or a reply, walked with credentials that a leak would show.

@@ -371,6 +371,18 @@ TEST_F(CreateDirectoryRecursiveTest, CreatesMissingChainOnce)
     EXPECT_EQ(CreateDirectoryRecursive(strFile.c_str()), 0) << "existing chain";
 }
 
+// Folders that exist up to the root need nothing and log nothing; a file right in the
+// root leaves the root itself as its folder, not an empty name.
+TEST_F(CreateDirectoryRecursiveTest, ExistingFoldersUpToTheRootNeedNothing)
+{
+    for (const std::string &strFile : {std::string("/list.csv"), m_strRoot + "/list.csv"}) {
+        SCOPED_TRACE(strFile);
+        auto mark = LogTail::Instance().Mark();
+        EXPECT_EQ(CreateDirectoryRecursive(strFile.c_str()), 0);
+        EXPECT_EQ(LogTail::Instance().Since(mark), "");
+    }
+}
+
 TEST_F(CreateDirectoryRecursiveTest, Failures)
 {
     auto mark = LogTail::Instance().Mark();

@@ -2,6 +2,7 @@
 // bodies on the wire, the caps of result lists and pages, refusals, and bounded texts.
 #include "list_fixture.h"
 
+#include <cstdarg>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -426,6 +427,9 @@ TEST_F(VehicleListTest, MissingArgumentsFailWith102WithoutARequest)
     VehicleRecordPlateList stOnePlate = {1, plates};
     VehicleResultInfoEx stOutEx = {0, nullptr};
     VehiclePlateResultList stPlateOut = {0, nullptr};
+    VehicleRecordExtern stHugeNone = {0xFFFFFFFFu, nullptr};
+    VehicleResult results[QUELMAR_VEHICLE_RESULT_MAX] = {};
+    VehicleResultInfo stRoom = {0, results};
     const std::function<int32_t()> calls[] = {
         [&] { return QUELMAR_AddBlockAllowList(m_lpUser, 1, nullptr, &stOut); },
         [&] { return QUELMAR_AddBlockAllowList(m_lpUser, 1, &stList, nullptr); },
@@ -449,6 +453,8 @@ TEST_F(VehicleListTest, MissingArgumentsFailWith102WithoutARequest)
         [&] { return QUELMAR_AddBlockAllowInfoList(m_lpUser, 1, &stOneFull, &stOutEx); },
         [&] { return QUELMAR_BatchDelBlockAllowList(m_lpUser, 1, &stOneId, &stOut); },
         [&] { return QUELMAR_BatchDelBlockAllowListByPlateList(m_lpUser, 1, &stOnePlate, &stPlateOut); },
+        // A count without its array: refused, not a room for copies of records that are not there.
+        [&] { return QUELMAR_AddBlockAllowList(m_lpUser, 1, &stHugeNone, &stRoom); },
     };
     for (size_t i = 0; i < sizeof(calls) / sizeof(calls[0]); ++i) {
         SCOPED_TRACE(i);
@@ -465,6 +471,150 @@ TEST_F(VehicleListTest, MissingArgumentsFailWith102WithoutARequest)
     EXPECT_EQ(QUELMAR_QueryBlockAllowInfoByPlate(nullptr, 1, nullptr, nullptr), 0);
     EXPECT_EQ(LogTail::Instance().Count(mark, "QUELMAR_QueryBlockAllowInfoByPlate. Invalid param"), 1);
     EXPECT_EQ(LogTail::Instance().Count(mark, "Invalid param, lpUserID"), 1);
+}
+
+// ---- log lines ----
+
+// The line's message as the log writes it, after the "[file:line] " prefix.
+std::string Logged(const char *pszFormat, ...)
+{
+    char szLine[256];
+    va_list args;
+    va_start(args, pszFormat);
+    vsnprintf(szLine, sizeof(szLine), pszFormat, args);
+    va_end(args);
+    return std::string("] ") + szLine;
+}
+
+TEST_F(VehicleListTest, EachExportLogsUnderItsOwnName)
+{
+    const int32_t nId = Seed(devsim::kAllowList, Sim("LOG1"));
+    const int32_t nGone = Seed(devsim::kAllowList, Sim("LOG2"));
+    VehicleRecordExtern stShortList = {0, nullptr};
+    VehicleRecordExternEx stFullList = {0, nullptr};
+    VehicleResult results[QUELMAR_VEHICLE_RESULT_MAX] = {};
+    VehicleResultInfo stOut = {0, results};
+    VehicleResultEx resultsEx[QUELMAR_VEHICLE_RESULT_MAX] = {};
+    VehicleResultInfoEx stOutEx = {0, resultsEx};
+    VehiclePlateResultInfo plateResults[QUELMAR_VEHICLE_RESULT_MAX] = {};
+    VehiclePlateResultList stPlateOut = {0, plateResults};
+    VehicleRecordIdList stIds = {0, nullptr};
+    VehicleRecordPlateList stPlates = {0, nullptr};
+    VehicleRecord stShort = Short(nId, "LOG1", 1, 2);
+    VehicleRecordEx stFull = Full(nId, "LOG1", 1, 2, 0, 0, "");
+    BatchQueryRuleInfo stRule = {1, "", 1, 1};
+    BatchQueryRuleList stRules = {0, nullptr};
+    BatchQueryResultInfo stPage = {};
+    BatchQueryResultInfoEx stPageEx = {};
+    // call(handle, list type, pass the named argument as null)
+    using Call = std::function<int32_t(void *, uint32_t, bool)>;
+    struct Case {
+        const char *pszName;
+        Call call;
+        const char *pszArg;        // the argument passed as null, or none
+        const char *pszNotFound;   // "%p"
+        const char *pszFail;       // "%d", "%p"
+    } cases[] = {
+        {"AddBlockAllowList",
+         [&](void *h, uint32_t t, bool n) {
+             return QUELMAR_AddBlockAllowList(h, t, n ? nullptr : &stShortList, &stOut);
+         },
+         "pstVehicleRecordExtern", "QUELMAR_AddVehicleRecord. Not find the device userID : %p", nullptr},
+        {"AddBlockAllowInfoList",
+         [&](void *h, uint32_t t, bool n) {
+             return QUELMAR_AddBlockAllowInfoList(h, t, n ? nullptr : &stFullList, &stOutEx);
+         },
+         "pstVehicleRecordExternEx", nullptr, nullptr},
+        {"ModifyBlockAllowList",
+         [&](void *h, uint32_t t, bool n) {
+             return QUELMAR_ModifyBlockAllowList(h, t, n ? nullptr : &stShort, results);
+         },
+         "pstVehicleRecord", "QUELMAR_ModifyAllowVehicleRecord. Not find the device userID : %p", nullptr},
+        {"ModifyBlockAllowListByID",
+         [&](void *h, uint32_t t, bool n) {
+             return QUELMAR_ModifyBlockAllowListByID(h, t, n ? nullptr : &stFull, results);
+         },
+         "pstVehicleRecord", nullptr, nullptr},
+        {"ModifyBlockAllowListByPlate",
+         [&](void *h, uint32_t t, bool n) {
+             return QUELMAR_ModifyBlockAllowListByPlate(h, t, n ? nullptr : &stFull, plateResults);
+         },
+         "pstVehicleRecord", nullptr, nullptr},
+        {"BatchDelBlockAllowList",
+         [&](void *h, uint32_t t, bool n) {
+             return QUELMAR_BatchDelBlockAllowList(h, t, n ? nullptr : &stIds, &stOut);
+         },
+         "pstVehicleRecordIdList", nullptr, nullptr},
+        {"BatchDelBlockAllowListByIDList",
+         [&](void *h, uint32_t t, bool n) {
+             return QUELMAR_BatchDelBlockAllowListByIDList(h, t, n ? nullptr : &stIds, &stOut);
+         },
+         "pstVehicleRecordIdList", nullptr, nullptr},
+        {"BatchDelBlockAllowListByPlateList",
+         [&](void *h, uint32_t t, bool n) {
+             return QUELMAR_BatchDelBlockAllowListByPlateList(h, t, n ? nullptr : &stPlates, &stPlateOut);
+         },
+         "pstVehicleRecordPlateList", nullptr, nullptr},
+        {"QueryBlockAllowInfo",
+         [&](void *h, uint32_t t, bool n) { return QUELMAR_QueryBlockAllowInfo(h, t, nId, n ? nullptr : &stShort); },
+         "pstVehicleRecord", "QueryBlockAllowInfo. Not find the device userID : %p", nullptr},
+        {"QueryBlockAllowInfoByID",
+         [&](void *h, uint32_t t, bool n) { return QUELMAR_QueryBlockAllowInfoByID(h, t, nId, n ? nullptr : &stFull); },
+         "pstVehicleRecord", "QueryBlockAllowInfoByID. Not find the device userID : %p", nullptr},
+        {"QueryBlockAllowInfoByPlate",
+         [&](void *h, uint32_t t, bool n) {
+             return QUELMAR_QueryBlockAllowInfoByPlate(h, t, "LOG1", n ? nullptr : &stFull);
+         },
+         "pstVehicleRecord", "QueryBlockAllowInfoByPlate. Not find the device userID : %p", nullptr},
+        {"BatchQueryBlockAllowList",
+         [&](void *h, uint32_t t, bool n) {
+             return QUELMAR_BatchQueryBlockAllowList(h, t, n ? nullptr : &stRule, &stPage);
+         },
+         "pstBatchQueryRuleInfo", nullptr, nullptr},
+        {"BatchQueryVehicleList",
+         [&](void *h, uint32_t t, bool n) {
+             return QUELMAR_BatchQueryVehicleList(h, t, n ? nullptr : &stRules, &stPage);
+         },
+         "pstBatchQueryRuleList", nullptr, nullptr},
+        {"BatchQueryVehicleInfoList",
+         [&](void *h, uint32_t t, bool n) {
+             return QUELMAR_BatchQueryVehicleInfoList(h, t, n ? nullptr : &stRules, &stPageEx);
+         },
+         "pstBatchQueryRuleList", nullptr, nullptr},
+        {"DeleteBlockAllowList", [&](void *h, uint32_t t, bool) { return QUELMAR_DeleteBlockAllowList(h, t, nGone); },
+         nullptr, nullptr, nullptr},
+        {"EmptyBlockAllowList", [&](void *h, uint32_t t, bool) { return QUELMAR_EmptyBlockAllowList(h, t); }, nullptr,
+         nullptr, "QUELMAR_EmptyRecordsList fail, retcode : %d, userID : %p"},
+    };
+    int nUnknown = 0;
+    LogTail &log = LogTail::Instance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::string strExport = std::string("QUELMAR_") + c.pszName;
+        auto mark = log.Mark();
+        EXPECT_EQ(c.call(nullptr, 1, false), 0);
+        EXPECT_EQ(log.Count(mark, Logged("%s. Invalid param, lpUserID : %p", strExport.c_str(), nullptr)), 1);
+        if (c.pszArg != nullptr) {
+            mark = log.Mark();
+            EXPECT_EQ(c.call(m_lpUser, 1, true), 0);
+            EXPECT_EQ(log.Count(mark, Logged("%s. Invalid param, %s : %p", strExport.c_str(), c.pszArg, nullptr)), 1);
+        }
+        mark = log.Mark();
+        EXPECT_EQ(c.call(&nUnknown, 1, false), 0);
+        const std::string strNotFound =
+            c.pszNotFound != nullptr ? c.pszNotFound : strExport + ". Not find the device userID : %p";
+        EXPECT_EQ(log.Count(mark, Logged(strNotFound.c_str(), static_cast<void *>(&nUnknown))), 1);
+        // A list type that names no list fails in the request, after the start line.
+        mark = log.Mark();
+        EXPECT_EQ(c.call(m_lpUser, 0, false), 0);
+        EXPECT_EQ(log.Count(mark, Logged("%s start lpUserID:%p", c.pszName, m_lpUser)), 1);
+        const std::string strFail =
+            c.pszFail != nullptr ? c.pszFail : std::string(c.pszName) + " fail, retcode : %d, userID : %p";
+        EXPECT_EQ(log.Count(mark, Logged(strFail.c_str(), QUELMAR_ERR_INVALID_PARAM, m_lpUser)), 1);
+        mark = log.Mark();
+        EXPECT_EQ(c.call(m_lpUser, 1, false), 1);
+        EXPECT_EQ(log.Count(mark, Logged("%s end lpUserID:%p", c.pszName, m_lpUser)), 1);
+    }
 }
 
 // ---- result lists and their cap ----
@@ -711,6 +861,12 @@ TEST_F(VehicleListTest, BatchRepliesAreCutToTenAndOtherEntriesKept)
     EXPECT_EQ(QUELMAR_GetLastError(), -1);
     EXPECT_EQ(stPage.Num, 7u);
     EXPECT_EQ(stPage.Total, 0x55555555);   // the totals are not read then
+
+    // Even then the page never announces more entries than it holds.
+    m_dev.ClearOverrides();
+    Answer("POST", strPath, "{\"Num\":25}");
+    EXPECT_EQ(QUELMAR_BatchQueryVehicleList(m_lpUser, 2, &stRules, &stPage), 0);
+    EXPECT_EQ(stPage.Num, 10u);
 }
 
 } // namespace
