@@ -603,6 +603,22 @@ TEST(HttpDownload, FileOnlyForStatus200)
     }
 }
 
+// A body that cannot reach the disk is a failed download, even when the bytes only fail
+// at the final flush (/dev/full takes every write into the stream buffer, then refuses).
+TEST(HttpDownload, FailedFinalFlushIsAFailure)
+{
+    FILE *pProbe = fopen("/dev/full", "wb");
+    if (pProbe == nullptr)
+        GTEST_SKIP() << "no /dev/full here";
+    fclose(pProbe);
+    RawServer server({Response("200 OK", {}, "a small body")});
+    const std::string strLog = "httpGetFileByHeader, Write file on disk fail, pszFile : /dev/full";
+    const int nLogBefore = LogCount(strLog);
+    std::string strOut;
+    EXPECT_EQ(httpGetFileByHeader(server.Url(), AUTH_LINE, "/dev/full", strOut), -1);
+    EXPECT_EQ(LogCount(strLog), nLogBefore + 1);
+}
+
 // The multipart request: one part "file" named after the path, the file's exact bytes,
 // the caller's line as the only header of ours; the out text carries the response headers.
 TEST(HttpForm, UploadSendsFilePart)

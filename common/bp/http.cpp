@@ -299,7 +299,9 @@ int32_t httpGetFileByHeader(const std::string &strUrl, const std::string &strHea
 
     const CURLcode code = curl_easy_perform(pCurl);
     strOut.assign(szHeader);
-    fclose(pFile);
+    // The last buffered bytes reach the disk only here; a full disk must not pass for a
+    // complete file.
+    const bool bClosed = fclose(pFile) == 0;
     const long lStatus = ResponseCode(pCurl);
     curl_slist_free_all(pList);
     curl_easy_cleanup(pCurl);
@@ -310,6 +312,10 @@ int32_t httpGetFileByHeader(const std::string &strUrl, const std::string &strHea
     if (code != CURLE_OK) {
         WRITE_LOG(4, "httpGetFileByHeader, Http curl perform fail. retcode : %d. Download fail, retcode : %d",
                   static_cast<int>(code), static_cast<int>(lStatus));
+        return -1;
+    }
+    if (!bClosed) {
+        WRITE_LOG(4, "httpGetFileByHeader, Write file on disk fail, pszFile : %s", pszFile);
         return -1;
     }
     return 0;
