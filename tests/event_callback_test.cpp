@@ -468,6 +468,13 @@ TEST_F(EventTest, HostileInputNeverHurts)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(bFound);
+    // The bodies that do parse are delivered: the resource list with its odd entries and
+    // the alarm without members, the gate alarm with members of the wrong kind. Waiting for
+    // them also keeps the sinks alive until the report threads are done with them.
+    EXPECT_TRUE(alarms.box.WaitFor(2));
+    EXPECT_TRUE(gates.box.WaitFor(1));
+    EXPECT_EQ(alarms.box.Size(), 2u);
+    EXPECT_EQ(gates.box.Size(), 1u);
 }
 
 TEST_F(EventTest, PeerThatSendsNothingDelaysButDoesNotStopTheListener)

@@ -90,6 +90,7 @@ protected:
         ASSERT_EQ(QUELMAR_Init(), 1);
         ASSERT_GE(getAlarmServerPort(), ALARM_SERVER_FIRST_PORT);
         ASSERT_LE(getAlarmServerPort(), ALARM_SERVER_LAST_PORT);
+        g_calls.Clear();   // the previous test's listener is gone: nothing of it can come later
     }
     void TearDown() override
     {

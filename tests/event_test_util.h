@@ -173,6 +173,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_items.size();
     }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_items.clear();
+    }
 
 private:
     std::mutex m_mutex;
