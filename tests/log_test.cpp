@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -107,7 +108,10 @@ std::set<std::string> Names(const std::string &strDir)
 
 std::string NowText()
 {
-    time_t t = time(nullptr);
+    // The log's own clock: time() reads a coarse clock that can lag it across a second.
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    time_t t = tv.tv_sec;
     struct tm tmLocal;
     localtime_r(&t, &tmLocal);
     char sz[32];
