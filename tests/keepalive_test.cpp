@@ -312,7 +312,9 @@ INSTANTIATE_TEST_SUITE_P(Sessions, KeepAliveSessionTest,
                          });
 
 // What the device saw between keep-alives: for each renewal-related request, the number
-// of keep-alives that came before it, and its method and path.
+// of keep-alives that came before it, and its method and path. The login's own
+// subscription carries no count: the device joins its keep-alive thread before it
+// subscribes, so a first keep-alive may come before it.
 std::vector<std::string> SubscriptionTrail(const devsim::Device &dev)
 {
     std::vector<std::string> trail;
@@ -321,7 +323,8 @@ std::vector<std::string> SubscriptionTrail(const devsim::Device &dev)
         if (r.path == devsim::kKeepAlivePath)
             ++nKeepAlives;
         else if (r.path.compare(0, sizeof(kSubscription) - 1, kSubscription) == 0)
-            trail.push_back(std::to_string(nKeepAlives) + " " + r.method + " " + r.path);
+            trail.push_back((trail.empty() ? std::string() : std::to_string(nKeepAlives) + " ") + r.method + " " +
+                            r.path);
     }
     return trail;
 }
@@ -336,7 +339,7 @@ TEST_F(KeepAliveTest, RenewalRunsAtThe17thSuccessAndEvery16thAfter)
     ASSERT_TRUE(WaitKeepAlives(2 + 33 + 1));
     const std::string strRenew = "PUT " + std::string(kSubscription) + "/12";
     EXPECT_EQ(SubscriptionTrail(m_dev),
-              (std::vector<std::string>{"0 POST " + std::string(kSubscription), "19 " + strRenew, "35 " + strRenew}));
+              (std::vector<std::string>{"POST " + std::string(kSubscription), "19 " + strRenew, "35 " + strRenew}));
     devsim::Subscription sub;
     ASSERT_TRUE(m_dev.FindSubscription(12, sub));
     EXPECT_EQ(sub.renewals, 2);
@@ -365,7 +368,7 @@ TEST_P(KeepAliveRenewalFailureTest, FailedRenewalCancelsAndSubscribesAnew)
     const auto mark = LogTail::Instance().Mark();
     ASSERT_TRUE(WaitKeepAlives(33 + 1));
 
-    std::vector<std::string> expected = {"0 POST " + strSub, "17 PUT " + strSub + "/12",
+    std::vector<std::string> expected = {"POST " + strSub, "17 PUT " + strSub + "/12",
                                          "17 DELETE " + strSub + "/12", "17 POST " + strSub};
     if (!c.bSubscribeFails)
         expected.push_back("33 PUT " + strSub + "/13");   // the new subscription's ID from then on
