@@ -211,17 +211,6 @@ TEST_F(ListFileTest, AnUploadOfAFileThatCannotBeOpenedSendsNothing)
     EXPECT_EQ(ListRequests(), 0u);
 }
 
-// The line's message as the log writes it, after the "[file:line] " prefix.
-std::string Logged(const char *pszFormat, ...)
-{
-    char szLine[512];
-    va_list args;
-    va_start(args, pszFormat);
-    vsnprintf(szLine, sizeof(szLine), pszFormat, args);
-    va_end(args);
-    return std::string("] ") + szLine;
-}
-
 TEST_F(ListFileTest, BothExportsLogTheirSteps)
 {
     const std::string strGood = (m_dir / "GateAllowlist.csv").string();

@@ -5,12 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "QUELMARSDK.h"
 #include "devsim/devsim.h"
 #include "devsim/lists.h"
 #include "log_tail.h"
+
+// The line's message as the log writes it, after the "[file:line] " prefix.
+inline std::string Logged(const char *pszFormat, ...)
+{
+    char szLine[512];
+    va_list args;
+    va_start(args, pszFormat);
+    vsnprintf(szLine, sizeof(szLine), pszFormat, args);
+    va_end(args);
+    return std::string("] ") + szLine;
+}
 
 class ListDeviceTest : public ::testing::Test {
 protected:

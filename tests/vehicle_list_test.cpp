@@ -475,17 +475,6 @@ TEST_F(VehicleListTest, MissingArgumentsFailWith102WithoutARequest)
 
 // ---- log lines ----
 
-// The line's message as the log writes it, after the "[file:line] " prefix.
-std::string Logged(const char *pszFormat, ...)
-{
-    char szLine[256];
-    va_list args;
-    va_start(args, pszFormat);
-    vsnprintf(szLine, sizeof(szLine), pszFormat, args);
-    va_end(args);
-    return std::string("] ") + szLine;
-}
-
 TEST_F(VehicleListTest, EachExportLogsUnderItsOwnName)
 {
     const int32_t nId = Seed(devsim::kAllowList, Sim("LOG1"));
