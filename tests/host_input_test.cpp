@@ -276,6 +276,68 @@ TEST_F(HostInputTest, RecognitionAreaCornersAtTheIntegerLimitsAreJudgedByTheirTr
     }
 }
 
+// Numbers at the ends of their types reach the device as the same numbers: no conversion on
+// the way narrows, wraps or overflows them.
+TEST_F(HostInputTest, NumbersAtTheirTypesLimitsReachTheDeviceUnchanged)
+{
+    struct NumberCase {
+        const char *pszName;
+        std::function<int32_t(void *)> call;
+        const char *pszMethod;
+        const char *pszPath;
+        std::vector<const char *> texts;   // in the body
+    };
+    static VehicleResultEx s_resultsEx[QUELMAR_VEHICLE_RESULT_MAX];
+    const NumberCase cases[] = {
+        {"vehicle record",
+         [](void *lp) {
+             std::vector<VehicleRecordEx> records = Filled<VehicleRecordEx>(2);
+             records[0] = {};
+             records[0].Enabled = INT32_MIN;
+             records[0].BeginTime = INT64_MIN;
+             records[0].EndTime = INT64_MAX;
+             records[0].UserDefined = UINT32_MAX;
+             records[0].ReqSeq = INT32_MIN;
+             VehicleRecordExternEx stIn = {2, records.data()};
+             VehicleResultInfoEx stOut = {0, s_resultsEx};
+             return QUELMAR_AddBlockAllowInfoList(lp, 1, &stIn, &stOut);
+         },
+         "POST", "/KEPO/V1.0/ParkingLots/0/Vehicle",
+         {"\"Enabled\":-2147483648,\"UserDefined\":4294967295,", "\"BeginTime\":-9223372036854775808,",
+          "\"EndTime\":9223372036854775807,", "\"ReqSeq\":-2147483648,",
+          "\"BeginTime\":4702111234474983745,\"EndTime\":4702111234474983745,"}},
+        {"query condition",
+         [](void *lp) {
+             std::vector<BatchQueryRuleInfo> rule = Filled<BatchQueryRuleInfo>();
+             rule[0].QryType = UINT32_MAX;
+             rule[0].ExtraValue = 0x80000000u;
+             BatchQueryResultInfo stPage = {};
+             return QUELMAR_BatchQueryBlockAllowList(lp, 2, rule.data(), &stPage);
+         },
+         "POST", "/KEPO/V1.0/ParkingLots/1/BatchQuery", {"\"QryType\":4294967295,", "\"Data\":\"-2147483648\""}},
+        {"output channel",
+         [](void *lp) { return QUELMAR_SetIOOutPutCfg(lp, UINT32_MAX, Filled<IOOutputInfo>().data()); }, "PUT",
+         "/KEPO/V1.0/IO/OutputSwitches/-1/BasicInfos", {"\"ID\":1094795585,", "\"Duration\":1094795585,"}},
+        {"lock of the highest switch",
+         [](void *lp) {
+             IOOutputLockInfo stLock = {0x80000000u, UINT32_MAX};
+             return QUELMAR_SetIOOutPutLock(lp, &stLock);
+         },
+         "PUT", "/KEPO/V1.0/IO/OutputSwitches/-2147483648/LockStatus", {"\"LockStatus\":4294967295"}},
+    };
+    void *lpUserID = LoggedIn();
+    ASSERT_NE(lpUserID, nullptr);
+    for (const NumberCase &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_dev.ClearRequests();
+        c.call(lpUserID);
+        ASSERT_TRUE(m_dev.WaitFor(c.pszMethod, c.pszPath, 1, 5000));
+        const std::string strBody = m_dev.Requests(c.pszMethod, c.pszPath).back().body;
+        for (const char *pszText : c.texts)
+            EXPECT_NE(strBody.find(pszText), std::string::npos) << pszText << " not in " << strBody;
+    }
+}
+
 // Counts the library cannot trust: a list that says it has entries but gives no array is
 // refused before anything is allocated for it or sent.
 TEST_F(HostInputTest, CountsWithoutTheirArrayAreRefusedWithoutARequest)
