@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -65,12 +66,13 @@ bool IsReadableFile(const char *pszPath)
 {
     if (pszPath == nullptr)
         return false;
-    FILE *pFile = fopen(pszPath, "rb");
-    if (pFile == nullptr)
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer that may never come.
+    const int fd = open(pszPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
     struct stat st;
-    const bool bRegular = fstat(fileno(pFile), &st) == 0 && S_ISREG(st.st_mode);
-    fclose(pFile);
+    const bool bRegular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
     return bRegular;
 }
 

@@ -6,9 +6,14 @@
 #include <cjson/cJSON.h>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "QUELMARSDK.h"
@@ -243,6 +248,36 @@ TEST_F(HostInputTest, TextsOfTenThousandCharactersFailWithACodeAndReturnPromptly
     // The session still works after all that.
     uint32_t dwLevel = 0;
     EXPECT_EQ(QUELMAR_GetLEDAudioLevel(lpUserID, &dwLevel), 1);
+}
+
+// A list file to upload that is a named pipe: opening one to read waits for a writer that
+// never comes, so the upload must refuse it without opening it.
+TEST_F(HostInputTest, ListFileThatIsANamedPipeIsRefusedWithoutWaiting)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quelmar-fifo-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string strPipe = (dir / "GateAllowlist.csv").string();
+    ASSERT_EQ(mkfifo(strPipe.c_str(), 0600), 0);
+    void *lpUserID = LoggedIn();
+    ASSERT_NE(lpUserID, nullptr);
+    std::future<std::pair<int32_t, int32_t>> result = std::async(std::launch::async, [&] {
+        const int32_t nRet = QUELMAR_ImportBlockAllowListFile(lpUserID, strPipe.c_str());
+        return std::make_pair(nRet, QUELMAR_GetLastError());
+    });
+    const bool bReturned = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(bReturned) << "the upload waits on the pipe";
+    if (!bReturned) {
+        // Frees the waiting open: a writer that closes at once.
+        const int fd = open(strPipe.c_str(), O_WRONLY);
+        if (fd >= 0)
+            close(fd);
+    }
+    const std::pair<int32_t, int32_t> got = result.get();
+    EXPECT_EQ(got.first, 0);
+    EXPECT_EQ(got.second, QUELMAR_ERR_INVALID_PARAM);
+    EXPECT_EQ(m_dev.Count("POST", "/KEPO/V1.0/Smart/FeatureGalleyFile/GateAllowlist"), 0u);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 // The two-thirds test on corners at the ends of the int32 range: no side or product wraps.
