@@ -208,7 +208,7 @@ TEST(ParseVehicle, PictureSizeAlwaysMatchesItsData)
     };
     // Built by assignment: brace-initialised records of strings trip a false
     // maybe-uninitialized warning in optimised GCC builds.
-    const auto Spec = [](std::string strData, uint32_t dwSize, bool bWithData) {
+    const auto AsSent = [](std::string strData, uint32_t dwSize, bool bWithData) {
         evt::PictureSpec pic;
         pic.strData = std::move(strData);
         pic.dwDeviceSize = dwSize;
@@ -216,17 +216,17 @@ TEST(ParseVehicle, PictureSizeAlwaysMatchesItsData)
         return pic;
     };
     std::vector<Case> cases;
-    cases.push_back({"device Size smaller than the picture", Spec(evt::Base64(strEight), 8, true), strEight});
-    cases.push_back({"device Size 0", Spec(evt::Base64(strEight), 0, true), strEight});
-    cases.push_back({"device Size far too large", Spec(evt::Base64(strEight), 4000000, true), strEight});
-    cases.push_back({"unpadded text", Spec("MTIzNDU2Nzg", 8, true), strEight});
+    cases.push_back({"device Size smaller than the picture", AsSent(evt::Base64(strEight), 8, true), strEight});
+    cases.push_back({"device Size 0", AsSent(evt::Base64(strEight), 0, true), strEight});
+    cases.push_back({"device Size far too large", AsSent(evt::Base64(strEight), 4000000, true), strEight});
+    cases.push_back({"unpadded text", AsSent("MTIzNDU2Nzg", 8, true), strEight});
     cases.push_back({"3 MiB picture", evt::GoodPicture(strBig), strBig});
-    cases.push_back({"no Data member", Spec("", 5000, false), ""});
-    cases.push_back({"empty Data", Spec("", 5000, true), ""});
-    cases.push_back({"bad character inside", Spec("MTIz*DU2Nzg=", 8, true), ""});
-    cases.push_back({"text after the padding", Spec("MTIzNDU2Nzg=AAAA", 8, true), ""});
-    cases.push_back({"one character too many", Spec("MTIzNDU2NzgxA", 9, true), ""});
-    cases.push_back({"three padding characters", Spec("MTIzNDU2Nzg===", 8, true), ""});
+    cases.push_back({"no Data member", AsSent("", 5000, false), ""});
+    cases.push_back({"empty Data", AsSent("", 5000, true), ""});
+    cases.push_back({"bad character inside", AsSent("MTIz*DU2Nzg=", 8, true), ""});
+    cases.push_back({"text after the padding", AsSent("MTIzNDU2Nzg=AAAA", 8, true), ""});
+    cases.push_back({"one character too many", AsSent("MTIzNDU2NzgxA", 9, true), ""});
+    cases.push_back({"three padding characters", AsSent("MTIzNDU2Nzg===", 8, true), ""});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pszName);
         Vehicle v;
