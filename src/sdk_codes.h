@@ -1,0 +1,32 @@
+// The library's internal status codes, in one place. Codes the host can see through
+// QUELMAR_GetLastError are spelled only by the public header's QUELMAR_ERR_* names.
+#ifndef QUELMAR_SRC_SDK_CODES_H
+#define QUELMAR_SRC_SDK_CODES_H
+
+#include <cstdint>
+
+#include "QUELMARSDK.h"
+
+namespace ns_Marobi {
+
+constexpr int32_t CODE_OK = 0;
+
+// A worker thread the request needs does not exist (the record is then dropped).
+constexpr int32_t CODE_NO_THREAD = 101;
+// A notification's event list is empty.
+constexpr int32_t CODE_EMPTY_EVENT_LIST = 205;
+// The device's channel list holds no channel.
+constexpr int32_t CODE_CHANNEL_LIST_EMPTY = 11;
+
+// Envelope codes of the device that still hand out the reply's "Data".
+constexpr int32_t CODE_REPLY_NO_USER = 5;             // also a refused keep-alive
+constexpr int32_t CODE_REPLY_LOGIN_LOCKED = 11211;   // with the lock counts in "Data"
+constexpr int32_t CODE_REPLY_PARTIAL = 3;
+
+// Keep-alive results that end the session.
+constexpr int32_t CODE_KEEPALIVE_INVALID_PERIOD = 11209;
+constexpr int32_t CODE_KEEPALIVE_INVALID_TIME = 11213;
+
+} // namespace ns_Marobi
+
+#endif
