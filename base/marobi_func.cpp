@@ -17,7 +17,6 @@
 #include "common/bp/bp_log.h"
 #include "platform/net.h"
 #include "platform/os.h"
-#include "src/sigleObject.h"
 
 namespace ns_Marobi {
 
@@ -27,17 +26,20 @@ namespace {
 // another takes the global object's, and the counter must still not tear.
 std::atomic<uint16_t> g_wNonceCounter{0x3f2a};
 
-// The global object's client-nonce lock, or ours before QUELMAR_Init and after cleanup.
+// The global object's client-nonce lock, handed in while the object lives.
+std::atomic<CRWLock *> g_pNonceLock{nullptr};
+
+// The handed lock, or ours before QUELMAR_Init and after cleanup.
 CRWLock &NonceLock()
 {
-    CSigleObject *pSingle = g_pSigleObject;
-    if (pSingle != nullptr)
-        return pSingle->m_rwNonce;
+    CRWLock *pLock = g_pNonceLock.load();
+    if (pLock != nullptr)
+        return *pLock;
     static CRWLock *s_pFallback = new CRWLock();   // never destroyed: threads may run at exit
     return *s_pFallback;
 }
 
-const char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // The value of each byte as a Base64 character, -1 outside the alphabet: a table, since a
 // picture of a vehicle notification is hundreds of thousands of characters.
@@ -47,14 +49,8 @@ struct Base64Table {
     {
         for (int i = 0; i < 256; ++i)
             v[i] = -1;
-        for (int i = 0; i < 26; ++i) {
-            v['A' + i] = static_cast<int8_t>(i);
-            v['a' + i] = static_cast<int8_t>(26 + i);
-        }
-        for (int i = 0; i < 10; ++i)
-            v['0' + i] = static_cast<int8_t>(52 + i);
-        v['+'] = 62;
-        v['/'] = 63;
+        for (int i = 0; i < 64; ++i)
+            v[static_cast<unsigned char>(BASE64_ALPHABET[i])] = static_cast<int8_t>(i);
     }
 };
 constexpr Base64Table BASE64_TABLE;
@@ -67,6 +63,11 @@ int Base64Value(unsigned char c)
 constexpr size_t MAX_DIR_PATH = 259;
 
 } // namespace
+
+void SetNonceLock(CRWLock *pLock)
+{
+    g_pNonceLock.store(pLock);
+}
 
 void SetNonceCounterForTest(uint16_t wValue)
 {
@@ -126,7 +127,7 @@ int Base64Encode(const uint8_t *pucPlainSrc, uint32_t dwLen, char *pszCodedDst)
     return static_cast<int>(pOut - pszCodedDst);
 }
 
-int Base64Decode(const char *pucCodedSrc, uint32_t dwCapacity, uint8_t *pucPlainDst)
+int Base64Decode(const char *pucCodedSrc, uint32_t dwCapacity, uint8_t *pucPlainDst, Base64Text enText)
 {
     if (pucCodedSrc == nullptr || pucPlainDst == nullptr) {
         WRITE_LOG(4, "Base64Decode. Invalid param, pucCodedSrc : %p, pucPlainDst : %p",
@@ -140,6 +141,13 @@ int Base64Decode(const char *pucCodedSrc, uint32_t dwCapacity, uint8_t *pucPlain
     size_t nRest = nChars % 4;
     if (nChars == 0 || nRest == 1)
         return 0;
+    if (enText == Base64Text::Whole) {
+        size_t nPad = 0;
+        while (nPad < 2 && pIn[nChars + nPad] == '=')
+            ++nPad;
+        if (pIn[nChars + nPad] != '\0')
+            return 0;
+    }
     size_t nOut = nChars / 4 * 3 + (nRest == 0 ? 0 : nRest - 1);
     if (nOut > dwCapacity || nOut > static_cast<size_t>(std::numeric_limits<int>::max()))
         return 0;

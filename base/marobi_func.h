@@ -10,11 +10,21 @@ struct cJSON;
 
 namespace ns_Marobi {
 
+class CRWLock;
+
+// The lock CalcNonce serialises under: the global object hands in its own while it lives
+// (null takes it back); until then a lock of this module serves.
+void SetNonceLock(CRWLock *pLock);
 int32_t CalcNonce(int32_t nSize, char *pszNonce);
 // For tests only: sets the client-nonce counter, so that its wrap can be seen.
 void SetNonceCounterForTest(uint16_t wValue);
 int Base64Encode(const uint8_t *pucPlainSrc, uint32_t dwLen, char *pszCodedDst);
-int Base64Decode(const char *pucCodedSrc, uint32_t dwCapacity, uint8_t *pucPlainDst);
+// How much of a text Base64Decode takes: the characters up to the first one outside the
+// alphabet (Prefix), or only a text that is Base64 to its end, with at most two "="
+// (Whole; anything else decodes nothing).
+enum class Base64Text { Prefix, Whole };
+int Base64Decode(const char *pucCodedSrc, uint32_t dwCapacity, uint8_t *pucPlainDst,
+                 Base64Text enText = Base64Text::Prefix);
 int32_t Utf8ToAnsi(const char *pszUtf8, int32_t nOutSize, char *pszOut);
 int32_t CreateDirectoryRecursive(const char *pszPath);
 void Replace2RtspUrl(const std::string &strUser, const std::string &strPassword, std::string &strUrl);

@@ -1,6 +1,7 @@
 // The global object: registry lookups and the last error.
 #include "src/sigleObject.h"
 
+#include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
 #include "src/NetKEPO.h"
 #include "src/alarmThread_KEPO.h"
@@ -18,12 +19,14 @@ std::atomic<int32_t> g_nKeepAlivePeriodMs{KEEPALIVE_PERIOD_MS};   // changed by 
 
 CSigleObject::CSigleObject() : m_nLastError(0)
 {
+    SetNonceLock(&m_rwNonce);
 }
 
 CSigleObject::~CSigleObject()
 {
     // Objects still registered are not released: the host closes them before cleanup.
     stopKeepAliveThread();   // its threads look devices up in the registries below
+    SetNonceLock(nullptr);
 }
 
 CNetKEPO *CSigleObject::findDevice(const void *lpUserID)

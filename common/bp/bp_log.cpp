@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
 
-#include "base/lock.h"
 #include "platform/os.h"
 
 namespace ns_Marobi {
@@ -22,10 +22,13 @@ struct LogState {
     int32_t nMaxNum = LOG_DEFAULT_FILE_NUM;
     std::string strFolder;
     std::string strFileName;
-    CCriticalSection csLog;
+    // A standard mutex rather than base/'s wrappers: base/ writes through this log, so
+    // the log must not lean on base/ in turn.
+    std::mutex mtxLog;
     FileRotator *pRotator = nullptr;
-    LogState() { csLog.Init(); }
 };
+
+using LogGuard = std::lock_guard<std::mutex>;
 
 LogState &State()
 {
@@ -297,7 +300,7 @@ int32_t WriteLog(int32_t nLevel, const char *pszFile, int32_t nLine, int32_t nMo
 int32_t LogToFile(int32_t nLevel, int32_t nModule, const char *pszFile, int32_t nLine, const char *pszMessage)
 {
     LogState &st = State();
-    CCriticalSectionGuard guard(st.csLog);
+    LogGuard guard(st.mtxLog);
     if (st.pRotator == nullptr && OpenLogLocked(st) != 0)
         return -1;
     st.pRotator->WriteLine(nLevel, nModule, pszFile, nLine, pszMessage);   // a lost line is not reported
@@ -307,14 +310,14 @@ int32_t LogToFile(int32_t nLevel, int32_t nModule, const char *pszFile, int32_t 
 int32_t OpenLog()
 {
     LogState &st = State();
-    CCriticalSectionGuard guard(st.csLog);
+    LogGuard guard(st.mtxLog);
     return OpenLogLocked(st);
 }
 
 void SetDefaultLogName(const char *pszName)
 {
     LogState &st = State();
-    CCriticalSectionGuard guard(st.csLog);
+    LogGuard guard(st.mtxLog);
     if (st.strFileName.empty() && pszName != nullptr)
         st.strFileName = pszName;
 }
@@ -322,7 +325,7 @@ void SetDefaultLogName(const char *pszName)
 void SetLogFileSize(int32_t nBytes)
 {
     LogState &st = State();
-    CCriticalSectionGuard guard(st.csLog);
+    LogGuard guard(st.mtxLog);
     st.nMaxSize = nBytes;
     if (st.pRotator != nullptr)
         st.pRotator->SetMaxFileSize(nBytes);
@@ -331,7 +334,7 @@ void SetLogFileSize(int32_t nBytes)
 void SetLogFileNum(int32_t nCount)
 {
     LogState &st = State();
-    CCriticalSectionGuard guard(st.csLog);
+    LogGuard guard(st.mtxLog);
     st.nMaxNum = nCount;
     if (st.pRotator != nullptr)
         st.pRotator->SetMaxFileNum(nCount);
@@ -349,7 +352,7 @@ int32_t SetLogPath(const char *pszFolder)
         return -1;
     LogState &st = State();
     {
-        CCriticalSectionGuard guard(st.csLog);
+        LogGuard guard(st.mtxLog);
         st.strFolder = pszFolder;
     }
     WRITE_LOG(4, "access start");
@@ -357,7 +360,7 @@ int32_t SetLogPath(const char *pszFolder)
     WRITE_LOG(4, "access end : %d", nExists);
     if (nExists != 0 && CreateDir(pszFolder) != 0)
         return -1;
-    CCriticalSectionGuard guard(st.csLog);
+    LogGuard guard(st.mtxLog);
     if (st.pRotator == nullptr && OpenLogLocked(st) != 0)
         return -1;
     st.pRotator->SetPath(st.strFolder + "/" + FileName(st), st.strFolder);
@@ -378,7 +381,7 @@ int32_t CreateDir(const char *pszFolder)
 void ResetLogForTest()
 {
     LogState &st = State();
-    CCriticalSectionGuard guard(st.csLog);
+    LogGuard guard(st.mtxLog);
     delete st.pRotator;
     st.pRotator = nullptr;
     st.bWriteLog.store(1, std::memory_order_relaxed);
@@ -391,14 +394,14 @@ void ResetLogForTest()
 std::string LogPathForTest()
 {
     LogState &st = State();
-    CCriticalSectionGuard guard(st.csLog);
+    LogGuard guard(st.mtxLog);
     return st.pRotator != nullptr ? st.pRotator->Path() : std::string();
 }
 
 void LogLimitsForTest(int32_t *pnMaxSize, int32_t *pnMaxNum)
 {
     LogState &st = State();
-    CCriticalSectionGuard guard(st.csLog);
+    LogGuard guard(st.mtxLog);
     *pnMaxSize = st.nMaxSize;
     *pnMaxNum = st.nMaxNum;
 }
