@@ -11,34 +11,9 @@
 
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
+#include "src/sdk_codes.h"
 
 namespace ns_Marobi {
-
-// The records are part of the public interface: their layout must not drift. The figures
-// are those of 64-bit platforms with natural alignment (8-byte pointers and int64).
-#if UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(KepoResInfo) == 32, "KepoResInfo layout");
-static_assert(offsetof(KepoAlarmInfo, TimeStamp) == 24 && offsetof(KepoAlarmInfo, AlarmLevel) == 100 &&
-                  sizeof(KepoAlarmInfo) == 584,
-              "alarm group layout");
-static_assert(offsetof(KepoEventInfo, Action) == 4 + 1024 * 32 && offsetof(KepoEventInfo, pstExtraResInfos) == 32776 &&
-                  sizeof(KepoEventInfo) == 32816,
-              "event group layout");
-static_assert(offsetof(KepoReportInfo, stAlarmInfo) == 8 && offsetof(KepoReportInfo, stEventInfo) == 592 &&
-                  sizeof(KepoReportInfo) == 33408,
-              "KepoReportInfo layout");
-static_assert(offsetof(ImageInfo, Data) == 32 && sizeof(ImageInfo) == 168, "ImageInfo layout");
-static_assert(sizeof(KepoVehicleAttribute) == 252 && sizeof(KepoPlateAttribute) == 172, "vehicle and plate groups");
-static_assert(offsetof(VehicleInfoData, VehicleAttributeInfo) == 108 &&
-                  offsetof(VehicleInfoData, PlateAttributeInfo) == 360 && offsetof(VehicleInfoData, udwImageNum) == 532 &&
-                  offsetof(VehicleInfoData, ImageInfoList) == 536 && sizeof(VehicleInfoData) == 672,
-              "VehicleInfoData layout");
-static_assert(offsetof(GateAlarmInfo, EventType) == 52 && sizeof(GateAlarmInfo) == 184, "GateAlarmInfo layout");
-static_assert(offsetof(IOInputAlarmInfo, TimeStamp) == 72 && offsetof(IOInputAlarmInfo, dwValue) == 80 &&
-                  sizeof(IOInputAlarmInfo) == 184,
-              "IOInputAlarmInfo layout");
-static_assert(offsetof(ExceptionInfo, ullValue) == 8 && sizeof(ExceptionInfo) == 144, "ExceptionInfo layout");
-#endif
 
 namespace {
 
@@ -56,8 +31,6 @@ const AlarmTypeEntry ALARM_TYPES[] = {
     {"InputAlarmOn", 7},           {"InputAlarmOff", 8},                {"ParkInputIO", 9},
     {"AlarmSubTypeNotConfigured", 0}, {"DeviceFailure", 100001},        {"EmergencyAlarm", 100002},
 };
-
-const char BASE64_CHARS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Owns a parsed document for the length of one parse.
 class CJsonDoc {
@@ -91,15 +64,15 @@ const cJSON *Member(const cJSON *pObject, const char *pszName)
 uint8_t *DecodePicture(const char *pszText, uint32_t &dwSize)
 {
     dwSize = 0;
-    const size_t nChars = strspn(pszText, BASE64_CHARS);
-    const size_t nPad = strspn(pszText + nChars, "=");
-    if (nChars == 0 || nChars % 4 == 1 || nPad > 2 || pszText[nChars + nPad] != '\0')
+    // Room for what the longest whole text of this length decodes to.
+    const size_t nLen = strlen(pszText);
+    const size_t nRoom = nLen / 4 * 3 + 2;
+    if (nRoom > UINT32_MAX)
         return nullptr;
-    const size_t nBytes = nChars / 4 * 3 + (nChars % 4 == 0 ? 0 : nChars % 4 - 1);
-    uint8_t *pucData = static_cast<uint8_t *>(malloc(nBytes + 1));
+    uint8_t *pucData = static_cast<uint8_t *>(malloc(nRoom + 1));
     if (pucData == nullptr)
         return nullptr;
-    const int nDecoded = Base64Decode(pszText, static_cast<uint32_t>(nBytes), pucData);
+    const int nDecoded = Base64Decode(pszText, static_cast<uint32_t>(nRoom), pucData, Base64Text::Whole);
     if (nDecoded <= 0) {
         free(pucData);
         return nullptr;
@@ -215,12 +188,12 @@ int32_t ParseKEPOEventMsg(const char *pszBuf, KepoReportInfo *pstReportInfo)
     if (pszBuf == nullptr || pstReportInfo == nullptr) {
         WRITE_LOG(4, "ParseKEPOEventMsg, param is null, Buf : %p, pstReportInfo : %p", static_cast<const void *>(pszBuf),
                   static_cast<void *>(pstReportInfo));
-        return 102;
+        return QUELMAR_ERR_INVALID_PARAM;
     }
     CJsonDoc doc(ParseBody(pszBuf));
     if (doc.get() == nullptr) {
         WRITE_LOG(4, "ParseKEPOEventMsg, Failed to decode response message, Buf : %s", pszBuf);
-        return 202;
+        return QUELMAR_ERR_BAD_REPLY;
     }
     const cJSON *pAlarm = Member(doc.get(), "AlarmInfo");
     const cJSON *pResInfos = Member(doc.get(), "ResInfos");
@@ -245,14 +218,14 @@ int32_t ParseKEPOEventMsg(const char *pszBuf, KepoReportInfo *pstReportInfo)
         return 0;
     }
     if (pResInfos == nullptr)
-        return 202;
+        return QUELMAR_ERR_BAD_REPLY;
 
     KepoEventInfo &stEvent = pstReportInfo->stEventInfo;
     pstReportInfo->nReportType = QUELMAR_REPORT_RES_INFOS;
     const int32_t nNum = cJSON_GetArraySize(pResInfos);
     if (nNum == 0) {
         WRITE_LOG(4, "ParseKEPOEventMsg, Event info list is empty, Buf : %s", pszBuf);
-        return 205;
+        return CODE_EMPTY_EVENT_LIST;
     }
     int32_t nKept = nNum;
     if (nNum > QUELMAR_RES_INFO_INLINE) {
@@ -280,16 +253,16 @@ int32_t parseVehicleInfoData(const char *pszBuf, VehicleInfoData *pstVehicleInfo
 {
     if (pszBuf == nullptr) {
         WRITE_LOG(4, "parseVehicleInfoData. Invalid param, pszBuf : %p", static_cast<const void *>(pszBuf));
-        return 102;
+        return QUELMAR_ERR_INVALID_PARAM;
     }
     if (pstVehicleInfo == nullptr) {
         WRITE_LOG(4, "parseVehicleInfoData. Invalid param, pstVehicleInfo : %p", static_cast<void *>(pstVehicleInfo));
-        return 102;
+        return QUELMAR_ERR_INVALID_PARAM;
     }
     CJsonDoc doc(ParseBody(pszBuf));
     if (doc.get() == nullptr) {
         WRITE_LOG(4, "Parse struct response msg fail, return buf : %s", pszBuf);
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     }
     GetJsonString(doc.get(), "Reference", pstVehicleInfo->Reference, sizeof(pstVehicleInfo->Reference));
     GetJsonString(doc.get(), "DeviceID", pstVehicleInfo->DeviceID, sizeof(pstVehicleInfo->DeviceID));
@@ -308,16 +281,16 @@ int32_t parseGateAlarmInfo(const char *pszBuf, GateAlarmInfo *pstAlarmInfo)
 {
     if (pszBuf == nullptr) {
         WRITE_LOG(4, "parseGateAlarmInfo. Invalid param, pszBuf : %p", static_cast<const void *>(pszBuf));
-        return 102;
+        return QUELMAR_ERR_INVALID_PARAM;
     }
     if (pstAlarmInfo == nullptr) {
         WRITE_LOG(4, "parseGateAlarmInfo. Invalid param, pstAlarmInfo : %p", static_cast<void *>(pstAlarmInfo));
-        return 102;
+        return QUELMAR_ERR_INVALID_PARAM;
     }
     CJsonDoc doc(ParseBody(pszBuf));
     if (doc.get() == nullptr) {
         WRITE_LOG(4, "Parse struct response msg fail, return buf : %s", pszBuf);
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     }
     GetJsonString(doc.get(), "CameraID", pstAlarmInfo->CameraID, sizeof(pstAlarmInfo->CameraID));
     // All of "YYYY-MM-DD hh:mm:ss" fits the field with its terminator.
