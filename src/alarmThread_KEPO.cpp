@@ -10,25 +10,18 @@ namespace ns_Marobi {
 
 namespace {
 
-// Each singleton's lock lives as long as the process.
-CRWLock &ExceptionSingletonLock()
-{
-    static CRWLock *s_pLock = new CRWLock();
-    return *s_pLock;
-}
-
-CExceptionReportThread *g_pExceptionThread = nullptr;
-
 CRWLock &NewSingletonLock()
 {
     return *new CRWLock();   // never destroyed: a thread may ask at process exit
 }
 
+CRWLock &g_rwExceptionSingleton = NewSingletonLock();
 CRWLock &g_rwAlarmSingleton = NewSingletonLock();
 CRWLock &g_rwVehicleSingleton = NewSingletonLock();
 CRWLock &g_rwGateSingleton = NewSingletonLock();
 CRWLock &g_rwReSubscribeSingleton = NewSingletonLock();
 
+CExceptionReportThread *g_pExceptionThread = nullptr;
 CKepoAlarmReportThread *g_pAlarmReportThread = nullptr;
 CVehicleInfoReportThread *g_pVehicleReportThread = nullptr;
 CGateAlarmReportThread *g_pGateReportThread = nullptr;
@@ -37,12 +30,21 @@ CReSubScribeThread *g_pReSubscribeThread = nullptr;
 // The idle poll of a report thread; a queued record ends it early.
 constexpr uint32_t REPORT_POLL_MS = 50;
 
+// Stops and deletes the singleton when it exists; the two texts, when given, are logged
+// around its end.
 template <class T>
-int32_t ReleaseReportSingleton(T *&pInstance, CRWLock &lock)
+int32_t ReleaseReportSingleton(T *&pInstance, CRWLock &lock, const char *pszCloseStart = nullptr,
+                               const char *pszCloseEnd = nullptr)
 {
     CWriteGuard guard(lock);
+    if (pInstance == nullptr)
+        return 1;
+    if (pszCloseStart != nullptr)
+        WRITE_LOG(5, "%s", pszCloseStart);
     delete pInstance;   // the destructor stops the thread first
     pInstance = nullptr;
+    if (pszCloseEnd != nullptr)
+        WRITE_LOG(5, "%s", pszCloseEnd);
     return 1;
 }
 
@@ -69,77 +71,68 @@ T *StartReportSingleton(T *&pInstance, CRWLock &lock, const char *pszNotStart, b
 
 CExceptionReportThread *CExceptionReportThread::GetInstance()
 {
-    CWriteGuard guard(ExceptionSingletonLock());
-    if (g_pExceptionThread == nullptr) {
-        g_pExceptionThread = new CExceptionReportThread();
-        if (g_pExceptionThread->Start() != 0)
-            WRITE_LOG(5, "Exception report thread not start");
-    }
-    return g_pExceptionThread;
+    return StartReportSingleton(g_pExceptionThread, g_rwExceptionSingleton, "Exception report thread not start", true);
 }
 
 int32_t CExceptionReportThread::ReleaseInstance()
 {
-    CWriteGuard guard(ExceptionSingletonLock());
-    if (g_pExceptionThread != nullptr) {
-        WRITE_LOG(5, "Exception report thread close start");
-        delete g_pExceptionThread;
-        g_pExceptionThread = nullptr;
-        WRITE_LOG(5, "Exception report thread close end");
-    }
-    return 1;
+    return ReleaseReportSingleton(g_pExceptionThread, g_rwExceptionSingleton, "Exception report thread close start",
+                                  "Exception report thread close end");
 }
 
 CExceptionReportThread::~CExceptionReportThread()
 {
     Stop();
+    m_queue.drain([](ExceptionReportItem &) {});
 }
 
 int32_t CExceptionReportThread::pushReport(void *lpUserID, uint32_t dwType, const ExceptionInfo &stInfo)
 {
     if (lpUserID == nullptr)
         return 0;
+    // Only the two members travel; the reserved bytes reach the host as zero.
     ExceptionReportItem stItem;
     memset(&stItem, 0, sizeof(stItem));
     stItem.m_lpHandle = lpUserID;
     stItem.m_dwType = dwType;
     stItem.m_stInfo.dwValue = stInfo.dwValue;
     stItem.m_stInfo.ullValue = stInfo.ullValue;
-    CWriteGuard guard(m_rwQueue);
-    m_queue.push_back(stItem);
+    m_queue.push(stItem);
     return 0;
 }
 
 int32_t CExceptionReportThread::setCallBack(ExceptionCallBack_PF pfCallBack, void *pUser)
 {
-    CWriteGuard guard(m_rwQueue);
-    m_pfCallBack = pfCallBack;
-    m_pUser = pUser;
+    m_queue.locked([&] {
+        m_pfCallBack = pfCallBack;
+        m_pUser = pUser;
+    });
     return 0;
 }
 
+// One event per poll at most, also right after a delivery; a null callback leaves the
+// events queued, and the wait for a first event ends as soon as one is queued.
 int32_t CExceptionReportThread::Thread()
 {
     while (IsRunning()) {
         ExceptionReportItem stItem;
         ExceptionCallBack_PF pfCallBack = nullptr;
         void *pUser = nullptr;
-        {
-            CWriteGuard guard(m_rwQueue);
-            if (m_pfCallBack != nullptr && !m_queue.empty()) {
-                stItem = m_queue.front();
-                m_queue.pop_front();
-                pfCallBack = m_pfCallBack;
-                pUser = m_pUser;
-            }
-        }
-        if (pfCallBack != nullptr) {
+        bool bHeld = false;   // an event is queued but there is no callback yet
+        const bool bTaken = m_queue.pop(stItem, REPORT_POLL_MS, [&] {
+            pfCallBack = m_pfCallBack;
+            pUser = m_pUser;
+            bHeld = pfCallBack == nullptr;
+            return !bHeld;
+        });
+        if (bTaken) {
             WRITE_LOG(2, "m_pExceptionCBFunc begin, report m_lpHandle:%p m_dwType:%d", stItem.m_lpHandle,
                       static_cast<int>(stItem.m_dwType));
             pfCallBack(stItem.m_lpHandle, stItem.m_dwType, nullptr, pUser, &stItem.m_stInfo);
             WRITE_LOG(2, "m_pExceptionCBFunc end");
         }
-        WaitForStop(50);
+        if (bTaken || bHeld)
+            WaitForStop(REPORT_POLL_MS);
     }
     return 0;
 }

@@ -13,34 +13,6 @@
 
 namespace ns_Marobi {
 
-struct ExceptionReportItem {
-    void *m_lpHandle;
-    uint32_t m_dwType;
-    ExceptionInfo m_stInfo;
-};
-
-// Exception events of all devices, delivered to the one exception callback.
-class CExceptionReportThread : public JThread {
-public:
-    static CExceptionReportThread *GetInstance();
-    static int32_t ReleaseInstance();
-
-    ~CExceptionReportThread() override;
-    int32_t pushReport(void *lpUserID, uint32_t dwType, const ExceptionInfo &stInfo);
-    int32_t setCallBack(ExceptionCallBack_PF pfCallBack, void *pUser);
-
-protected:
-    int32_t Thread() override;
-
-private:
-    CExceptionReportThread() = default;
-
-    CRWLock m_rwQueue;   // guards the queue and the callback pair
-    ExceptionCallBack_PF m_pfCallBack = nullptr;
-    void *m_pUser = nullptr;
-    std::deque<ExceptionReportItem> m_queue;
-};
-
 // Queue elements: a record travels with the callback and user data its device had when it
 // was queued, and the element owns what the record points to.
 struct AlarmReportItem {
@@ -62,6 +34,13 @@ struct GateAlarmReportItem {
     GateAlarmCallBack_PF m_pfCallBack;
     void *m_pUser;
     GateAlarmInfo m_stGateAlarmInfo;
+};
+
+// Exception events carry no callback: the thread has the one of all devices.
+struct ExceptionReportItem {
+    void *m_lpHandle;
+    uint32_t m_dwType;
+    ExceptionInfo m_stInfo;
 };
 
 // The unbounded first-in first-out queue of one report thread. Its idle wait ends as soon
@@ -86,14 +65,29 @@ public:
     // Takes the first element, waiting up to dwWaitMs for one; false when none came.
     bool pop(Item &stItem, uint32_t dwWaitMs)
     {
+        return pop(stItem, dwWaitMs, [] { return true; });
+    }
+    // As above, but the element is taken only when fnTake(), asked under the queue's lock
+    // once one is there, says so; otherwise it stays first in the queue.
+    template <class Fn>
+    bool pop(Item &stItem, uint32_t dwWaitMs, Fn &&fnTake)
+    {
         CCriticalSectionGuard guard(m_csQueue);
         if (m_queue.empty())
             m_condQueue.WaitFor(dwWaitMs);
-        if (m_queue.empty())
+        if (m_queue.empty() || !fnTake())
             return false;
         stItem = m_queue.front();
         m_queue.pop_front();
         return true;
+    }
+    // Runs fn under the queue's lock, for state that must change in step with what pop
+    // takes.
+    template <class Fn>
+    void locked(Fn &&fn)
+    {
+        CCriticalSectionGuard guard(m_csQueue);
+        fn();
     }
     // Hands every element still queued to fn and empties the queue.
     template <class Fn>
@@ -109,6 +103,33 @@ private:
     CCriticalSection m_csQueue;
     CCondition m_condQueue;
     std::deque<Item> m_queue;
+};
+
+// Exception events of all devices, delivered to the one exception callback. A start that
+// fails keeps the object as the singleton. While the callback is null, events stay queued.
+class CExceptionReportThread : public JThread {
+public:
+    static CExceptionReportThread *GetInstance();
+    static int32_t ReleaseInstance();
+
+    ~CExceptionReportThread() override;
+    // 0; a null handle queues nothing.
+    int32_t pushReport(void *lpUserID, uint32_t dwType, const ExceptionInfo &stInfo);
+    int32_t setCallBack(ExceptionCallBack_PF pfCallBack, void *pUser);
+
+protected:
+    int32_t Thread() override;
+
+private:
+    CExceptionReportThread() = default;
+    template <class T>
+    friend T *StartReportSingleton(T *&pInstance, CRWLock &lock, const char *pszNotStart, bool bKeepOnFailure);
+
+    // The callback pair changes under the queue's lock, so an element is taken only
+    // together with the callback it goes to.
+    CReportQueue<ExceptionReportItem> m_queue;
+    ExceptionCallBack_PF m_pfCallBack = nullptr;
+    void *m_pUser = nullptr;
 };
 
 // General alarms and resource events. A start that fails keeps the object as the
