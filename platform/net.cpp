@@ -18,8 +18,10 @@ namespace {
 
 std::atomic<int> g_nNetStarts{0};
 
-// 1 writable (or failed: the caller reads the outcome), 0 time up, -1 error of the wait.
-int WaitWritable(int fd, int nTimeoutMs)
+// Waits until fd is ready for nEvents (POLLIN, POLLOUT), an interrupted wait going on for
+// the time that is left: 1 ready (or failed: the caller's next call reads the outcome),
+// 0 time up, -1 error of the wait.
+int WaitReady(int fd, short nEvents, int nTimeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point tEnd = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
@@ -28,7 +30,7 @@ int WaitWritable(int fd, int nTimeoutMs)
             std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - Clock::now()).count());
         if (nLeft < 0)
             nLeft = 0;
-        struct pollfd pfd = {fd, POLLOUT, 0};
+        struct pollfd pfd = {fd, nEvents, 0};
         int rc = poll(&pfd, 1, nLeft);
         if (rc >= 0)
             return rc > 0 ? 1 : 0;
@@ -99,7 +101,7 @@ int LocalAddressToward(const char *pszIp, uint16_t wPort, int nTimeoutMs, std::s
     // The route, and so the local address, is fixed once the connection is started: the
     // end of the wait is no failure, and neither is a refused connection.
     if (connect(fd, reinterpret_cast<struct sockaddr *>(&peer), sizeof(peer)) != 0 && errno == EINPROGRESS &&
-        WaitWritable(fd, nTimeoutMs) < 0) {
+        WaitReady(fd, POLLOUT, nTimeoutMs) < 0) {
         CloseSocket(fd);
         return -1;
     }
@@ -149,12 +151,9 @@ int Listen(int fd, int nBacklog)
 
 int AcceptTimeout(int fd, int nTimeoutMs, std::string &strPeer)
 {
-    struct pollfd pfd = {fd, POLLIN, 0};
-    int rc = poll(&pfd, 1, nTimeoutMs);
-    if (rc == 0 || (rc < 0 && errno == EINTR))
-        return -2;
-    if (rc < 0)
-        return -1;
+    const int rc = WaitReady(fd, POLLIN, nTimeoutMs);
+    if (rc <= 0)
+        return rc == 0 ? -2 : -1;
     struct sockaddr_in peer = {};
     socklen_t nLen = sizeof(peer);
     int conn = accept4(fd, reinterpret_cast<struct sockaddr *>(&peer), &nLen, SOCK_CLOEXEC);
@@ -166,12 +165,9 @@ int AcceptTimeout(int fd, int nTimeoutMs, std::string &strPeer)
 
 int RecvTimeout(int fd, char *pBuf, size_t nSize, int nTimeoutMs)
 {
-    struct pollfd pfd = {fd, POLLIN, 0};
-    int rc = poll(&pfd, 1, nTimeoutMs);
-    if (rc == 0 || (rc < 0 && errno == EINTR))
-        return -2;
-    if (rc < 0)
-        return -1;
+    const int rc = WaitReady(fd, POLLIN, nTimeoutMs);
+    if (rc <= 0)
+        return rc == 0 ? -2 : -1;
     ssize_t n = recv(fd, pBuf, nSize, 0);
     if (n < 0)
         return errno == EAGAIN || errno == EINTR ? -2 : -1;

@@ -19,7 +19,7 @@ namespace {
 
 std::atomic<int32_t> g_nTimeoutMs{HTTP_TIMEOUT_MS};
 
-constexpr long FORM_TOTAL_TIMEOUT_S = 300;
+constexpr long FORM_TOTAL_TIMEOUT_MS = 300000;
 constexpr std::string_view AUTH_MARK = "WWW-Authenticate:";
 constexpr const char *JSON_CONTENT_TYPE = "Content-Type: application/json";
 
@@ -99,46 +99,89 @@ int32_t FailureStatus(Failure enFailure, CURLcode code)
     return -1;
 }
 
-long ResponseCode(CURL *pCurl)
-{
-    long lCode = 0;
-    if (curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &lCode) != CURLE_OK || lCode == 0)
-        return -1;   // no response arrived
-    return lCode;
-}
+// One request's easy handle with what it owns: the header lines, the kept
+// "WWW-Authenticate:" line and the upload form. The set-up every request shares is here.
+class CTransfer {
+public:
+    explicit CTransfer(const char *pszName) : m_pCurl(curl_easy_init())
+    {
+        if (m_pCurl == nullptr)
+            WRITE_LOG(4, "%s, curl_easy_init fail, pCurlHandle : %p", pszName, static_cast<void *>(m_pCurl));
+    }
+    ~CTransfer()
+    {
+        curl_slist_free_all(m_pList);
+        if (m_pCurl != nullptr)
+            curl_easy_cleanup(m_pCurl);
+        curl_mime_free(m_pForm);   // after the handle, which points at it
+    }
+    CTransfer(const CTransfer &) = delete;
+    CTransfer &operator=(const CTransfer &) = delete;
+
+    bool Ok() const { return m_pCurl != nullptr; }
+    CURL *Handle() const { return m_pCurl; }
+    const char *Challenge() const { return m_szHeader; }
+
+    // The URL, the header lines (now owned here), where the response body goes, and the
+    // time-outs; a connect time-out of 0 leaves libcurl's own.
+    void SetUp(const std::string &strUrl, curl_slist *pList, curl_write_callback fnWrite, void *pvWrite,
+               long lConnectMs, long lTotalMs)
+    {
+        m_pList = pList;
+        curl_easy_setopt(m_pCurl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_pCurl, CURLOPT_URL, strUrl.c_str());
+        curl_easy_setopt(m_pCurl, CURLOPT_HTTPHEADER, m_pList);
+        curl_easy_setopt(m_pCurl, CURLOPT_HEADERFUNCTION, headerCallback);
+        curl_easy_setopt(m_pCurl, CURLOPT_HEADERDATA, static_cast<void *>(m_szHeader));
+        curl_easy_setopt(m_pCurl, CURLOPT_WRITEFUNCTION, fnWrite);
+        curl_easy_setopt(m_pCurl, CURLOPT_WRITEDATA, pvWrite);
+        curl_easy_setopt(m_pCurl, CURLOPT_CONNECTTIMEOUT_MS, lConnectMs);
+        curl_easy_setopt(m_pCurl, CURLOPT_TIMEOUT_MS, lTotalMs);
+    }
+    // A multipart form of one part named pszName holding the file; libcurl names the
+    // part's file after the path's last component.
+    void SetFileForm(const char *pszName, const char *pszFile)
+    {
+        m_pForm = curl_mime_init(m_pCurl);
+        curl_mimepart *pPart = curl_mime_addpart(m_pForm);
+        curl_mime_name(pPart, pszName);
+        curl_mime_filedata(pPart, pszFile);
+        curl_easy_setopt(m_pCurl, CURLOPT_MIMEPOST, m_pForm);
+    }
+    CURLcode Perform() { return curl_easy_perform(m_pCurl); }
+    // The HTTP status of the response, -1 when none arrived.
+    long Status() const
+    {
+        long lCode = 0;
+        if (curl_easy_getinfo(m_pCurl, CURLINFO_RESPONSE_CODE, &lCode) != CURLE_OK || lCode == 0)
+            return -1;
+        return lCode;
+    }
+
+private:
+    CURL *m_pCurl;
+    curl_slist *m_pList = nullptr;
+    curl_mime *m_pForm = nullptr;
+    char m_szHeader[HTTP_HEADER_BUF_SIZE] = {};
+};
 
 int32_t PerformText(const TextRequest &req, const std::string &strUrl, const std::string &strHeader,
                     const std::string &strBody, std::string &strOut)
 {
-    CURL *pCurl = curl_easy_init();
-    if (pCurl == nullptr) {
-        WRITE_LOG(4, "%s, curl_easy_init fail, pCurlHandle : %p", req.pszName, static_cast<void *>(pCurl));
+    CTransfer xfer(req.pszName);
+    if (!xfer.Ok())
         return -1;
-    }
-    char szHeader[HTTP_HEADER_BUF_SIZE] = {};
     std::string strResponse;
-    curl_slist *pList = BuildHeaders(true, strHeader, req.bNoExpect);
     const long lTimeoutMs = g_nTimeoutMs.load();
-
-    curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
-    SetMethod(pCurl, req, strBody);
+    xfer.SetUp(strUrl, BuildHeaders(true, strHeader, req.bNoExpect), writeStringCallback, &strResponse, lTimeoutMs,
+               lTimeoutMs);
+    SetMethod(xfer.Handle(), req, strBody);
     if (req.bHeadersInOut)
-        curl_easy_setopt(pCurl, CURLOPT_HEADER, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT_MS, lTimeoutMs);
-    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, lTimeoutMs);
-    curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pList);
-    curl_easy_setopt(pCurl, CURLOPT_HEADERFUNCTION, headerCallback);
-    curl_easy_setopt(pCurl, CURLOPT_HEADERDATA, static_cast<void *>(szHeader));
-    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, writeStringCallback);
-    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, static_cast<void *>(&strResponse));
+        curl_easy_setopt(xfer.Handle(), CURLOPT_HEADER, 1L);
 
-    const CURLcode code = curl_easy_perform(pCurl);
+    const CURLcode code = xfer.Perform();
     // Filled on failure too: the caller may log or parse whatever arrived.
-    strOut.assign(szHeader).append(strResponse);
-    curl_slist_free_all(pList);
-    curl_easy_cleanup(pCurl);
-
+    strOut.assign(xfer.Challenge()).append(strResponse);
     if (code == CURLE_OK)
         return 0;
     WRITE_LOG(4, "%s, Http curl perform fail. retcode : %d", req.pszName, static_cast<int>(code));
@@ -222,43 +265,22 @@ int32_t httpPostFileByForm(const std::string &strUrl, const std::string &strHead
         WRITE_LOG(4, "Http post file by form. Invalid param, pszFile : %p", static_cast<const void *>(pszFile));
         return -1;
     }
-    CURL *pCurl = curl_easy_init();
-    if (pCurl == nullptr) {
-        WRITE_LOG(4, "httpPostFileByForm, curl_easy_init fail, pCurlHandle : %p", static_cast<void *>(pCurl));
+    CTransfer xfer("httpPostFileByForm");
+    if (!xfer.Ok())
         return -1;
-    }
-    // libcurl names the part's file after the path's last component. A file it cannot
-    // read shows up as the transfer's read error, which counts as done below.
-    curl_mime *pForm = curl_mime_init(pCurl);
-    curl_mimepart *pPart = curl_mime_addpart(pForm);
-    curl_mime_name(pPart, "file");
-    curl_mime_filedata(pPart, pszFile);
-
-    char szHeader[HTTP_HEADER_BUF_SIZE] = {};
     std::string strResponse;
-    curl_slist *pList = BuildHeaders(false, strHeader, false);
+    xfer.SetUp(strUrl, BuildHeaders(false, strHeader, false), writeStringCallback, &strResponse, 0,
+               FORM_TOTAL_TIMEOUT_MS);
+    // A file libcurl cannot read shows up as the transfer's read error, which counts as
+    // done below.
+    xfer.SetFileForm("file", pszFile);
+    curl_easy_setopt(xfer.Handle(), CURLOPT_HEADER, 1L);
 
-    curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_HEADER, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
-    curl_easy_setopt(pCurl, CURLOPT_MIMEPOST, pForm);
-    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT, FORM_TOTAL_TIMEOUT_S);
-    curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pList);
-    curl_easy_setopt(pCurl, CURLOPT_HEADERFUNCTION, headerCallback);
-    curl_easy_setopt(pCurl, CURLOPT_HEADERDATA, static_cast<void *>(szHeader));
-    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, writeStringCallback);
-    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, static_cast<void *>(&strResponse));
-
-    const CURLcode code = curl_easy_perform(pCurl);
-    strOut.assign(szHeader).append(strResponse);
-    const long lStatus = ResponseCode(pCurl);
-    curl_slist_free_all(pList);
-    curl_easy_cleanup(pCurl);
-    curl_mime_free(pForm);
-
+    const CURLcode code = xfer.Perform();
+    strOut.assign(xfer.Challenge()).append(strResponse);
     if (code != CURLE_OK && code != CURLE_WRITE_ERROR && code != CURLE_READ_ERROR) {
         WRITE_LOG(4, "httpPostFileByForm, Http curl perform fail. retcode : %d. post file by commond fail, retcode : %d",
-                  static_cast<int>(code), static_cast<int>(lStatus));
+                  static_cast<int>(code), static_cast<int>(xfer.Status()));
         return -1;
     }
     return 0;
@@ -276,36 +298,22 @@ int32_t httpGetFileByHeader(const std::string &strUrl, const std::string &strHea
         WRITE_LOG(4, "httpGetFileByHeader, Http get file. Create file on disk fail, pszFile : %s", pszFile);
         return -1;
     }
-    CURL *pCurl = curl_easy_init();
-    if (pCurl == nullptr) {
+    CTransfer xfer("httpGetFileByHeader");
+    if (!xfer.Ok()) {
         fclose(pFile);
         remove(pszFile);   // no file is left that did not come with a 200
-        WRITE_LOG(4, "httpGetFileByHeader, curl_easy_init fail, pCurlHandle : %p", static_cast<void *>(pCurl));
         return -1;
     }
-    char szHeader[HTTP_HEADER_BUF_SIZE] = {};
-    curl_slist *pList = BuildHeaders(true, strHeader, false);
+    xfer.SetUp(strUrl, BuildHeaders(true, strHeader, false), writeFileCallback, pFile, 0, g_nTimeoutMs.load());
+    curl_easy_setopt(xfer.Handle(), CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(xfer.Handle(), CURLOPT_FOLLOWLOCATION, 1L);
 
-    curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pList);
-    curl_easy_setopt(pCurl, CURLOPT_HEADERFUNCTION, headerCallback);
-    curl_easy_setopt(pCurl, CURLOPT_HEADERDATA, static_cast<void *>(szHeader));
-    curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
-    curl_easy_setopt(pCurl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, writeFileCallback);
-    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, static_cast<void *>(pFile));
-    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, static_cast<long>(g_nTimeoutMs.load()));
-
-    const CURLcode code = curl_easy_perform(pCurl);
-    strOut.assign(szHeader);
+    const CURLcode code = xfer.Perform();
+    strOut.assign(xfer.Challenge());
     // The last buffered bytes reach the disk only here; a full disk must not pass for a
     // complete file.
     const bool bClosed = fclose(pFile) == 0;
-    const long lStatus = ResponseCode(pCurl);
-    curl_slist_free_all(pList);
-    curl_easy_cleanup(pCurl);
-
+    const long lStatus = xfer.Status();
     // An error page or a challenge is not the file the caller asked for.
     if (lStatus != 200)
         remove(pszFile);
