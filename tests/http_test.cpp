@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -467,70 +468,61 @@ TEST(HttpTimeout, SilentDeviceGetReturns114AfterTenSeconds)
     EXPECT_EQ(strOut, "");
 }
 
-// Silent device with a shortened time-out: each function's own failure status and its
-// log line. The form upload keeps its own 300 s and is not part of this table.
-TEST(HttpTimeout, SilentDeviceStatusPerFunction)
+// A device that accepts and never answers (a shortened time-out: libcurl's 28) and an
+// address nobody listens on (connect refused at once: libcurl's 7): each function's own
+// failure status, its one log line, an empty out text and no file left behind; only
+// httpPutAll shows libcurl's code. The form upload keeps its own 300 s and is not among
+// the silent rows.
+TEST(HttpTimeout, FailureStatusPerFunction)
 {
     ShortTimeout shortTimeout(300);
-    const std::string strFile = TempPath("silent.out");
-    struct Case {
-        Function fn;
-        std::string strArg;
-        int32_t nStatus;
-        const char *pszLog;
-    };
-    const Case cases[] = {
-        {GET, "", 114, "httpGetByHeader, Http curl perform fail. retcode : 28"},
-        {POST, "{}", -1, "httpPostAll, Http curl perform fail. retcode : 28"},
-        {PUT, "", -1, "httpPutByHeader, Http curl perform fail. retcode : 28"},
-        {PUT_BODY, "{}", 28, "httpPutAll, Http curl perform fail. retcode : 28"},
-        {DEL, "{}", -1, "httpDeleteAll, Http curl perform fail. retcode : 28"},
-        {DOWNLOAD, strFile, -1, "httpGetFileByHeader, Http curl perform fail. retcode : 28. Download fail, retcode : -1"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.fn.pszName);
-        RawServer server({""}, true);
-        const int nLogBefore = LogCount(c.pszLog);
-        std::string strOut;
-        const auto tStart = std::chrono::steady_clock::now();
-        EXPECT_EQ(c.fn.call(server.Url(), "", c.strArg, strOut), c.nStatus);
-        EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(3));
-        EXPECT_EQ(LogCount(c.pszLog), nLogBefore + 1);
-        EXPECT_FALSE(FileExists(strFile));
-    }
-}
-
-// Nobody listening: connect fails at once (libcurl's 7); only httpPutAll shows the code.
-TEST(HttpTimeout, RefusedConnectionStatusPerFunction)
-{
     WriteFile(TempPath("refused_up.bin"), "abc");
+    const std::string strSilentFile = TempPath("silent.out");
+    const std::string strRefusedFile = TempPath("refused.out");
+    enum Peer { SILENT, REFUSED };
     struct Case {
+        Peer enPeer;
         Function fn;
         std::string strArg;
         int32_t nStatus;
         const char *pszLog;
     };
     const Case cases[] = {
-        {GET, "", -1, "httpGetByHeader, Http curl perform fail. retcode : 7"},
-        {POST, "{}", -1, "httpPostAll, Http curl perform fail. retcode : 7"},
-        {PUT, "", -1, "httpPutByHeader, Http curl perform fail. retcode : 7"},
-        {PUT_BODY, "{}", 7, "httpPutAll, Http curl perform fail. retcode : 7"},
-        {DEL, "{}", -1, "httpDeleteAll, Http curl perform fail. retcode : 7"},
-        {FORM, TempPath("refused_up.bin"), -1,
+        {SILENT, GET, "", 114, "httpGetByHeader, Http curl perform fail. retcode : 28"},
+        {SILENT, POST, "{}", -1, "httpPostAll, Http curl perform fail. retcode : 28"},
+        {SILENT, PUT, "", -1, "httpPutByHeader, Http curl perform fail. retcode : 28"},
+        {SILENT, PUT_BODY, "{}", 28, "httpPutAll, Http curl perform fail. retcode : 28"},
+        {SILENT, DEL, "{}", -1, "httpDeleteAll, Http curl perform fail. retcode : 28"},
+        {SILENT, DOWNLOAD, strSilentFile, -1,
+         "httpGetFileByHeader, Http curl perform fail. retcode : 28. Download fail, retcode : -1"},
+        {REFUSED, GET, "", -1, "httpGetByHeader, Http curl perform fail. retcode : 7"},
+        {REFUSED, POST, "{}", -1, "httpPostAll, Http curl perform fail. retcode : 7"},
+        {REFUSED, PUT, "", -1, "httpPutByHeader, Http curl perform fail. retcode : 7"},
+        {REFUSED, PUT_BODY, "{}", 7, "httpPutAll, Http curl perform fail. retcode : 7"},
+        {REFUSED, DEL, "{}", -1, "httpDeleteAll, Http curl perform fail. retcode : 7"},
+        {REFUSED, FORM, TempPath("refused_up.bin"), -1,
          "httpPostFileByForm, Http curl perform fail. retcode : 7. post file by commond fail, retcode : -1"},
-        {DOWNLOAD, TempPath("refused.out"), -1,
+        {REFUSED, DOWNLOAD, strRefusedFile, -1,
          "httpGetFileByHeader, Http curl perform fail. retcode : 7. Download fail, retcode : -1"},
     };
-    const std::string strUrl = RefusedUrl();
+    const std::string strRefusedUrl = RefusedUrl();
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.fn.pszName);
+        SCOPED_TRACE(std::string(c.enPeer == SILENT ? "silent: " : "refused: ") + c.fn.pszName);
+        std::unique_ptr<RawServer> pServer;
+        if (c.enPeer == SILENT)
+            pServer = std::make_unique<RawServer>(std::vector<std::string>{""}, true);
         const int nLogBefore = LogCount(c.pszLog);
         std::string strOut = "stale";
-        EXPECT_EQ(c.fn.call(strUrl, AUTH_LINE, c.strArg, strOut), c.nStatus);
+        const auto tStart = std::chrono::steady_clock::now();
+        // The silent device is asked without a header line, the refused address with one.
+        EXPECT_EQ(c.fn.call(pServer ? pServer->Url() : strRefusedUrl, pServer ? "" : AUTH_LINE, c.strArg, strOut),
+                  c.nStatus);
+        EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(3));
         EXPECT_EQ(strOut, "");
         EXPECT_EQ(LogCount(c.pszLog), nLogBefore + 1);
+        EXPECT_FALSE(FileExists(strSilentFile));
+        EXPECT_FALSE(FileExists(strRefusedFile));
     }
-    EXPECT_FALSE(FileExists(TempPath("refused.out")));
 }
 
 // A device that stalls half-way: what arrived is still handed out with the failure.

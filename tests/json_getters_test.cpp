@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/marobi_func.h"
 #include "log_tail.h"
@@ -81,66 +82,77 @@ TEST_F(JsonGetters, Table)
         const char *pszName;
         int32_t nRet;
         const char *pszValue;
-        const char *pszLog;   // the one line logged, or null for none
-    } cases[] = {
-        {"StdString", STD_STRING, "name", 0, "gate-01", nullptr},   // case not regarded
-        {"StdString", STD_STRING, "NAME", 0, "gate-01", nullptr},
+        std::string strLog;   // the one line logged, or empty for none
+    };
+    std::vector<Case> cases = {
+        {"StdString", STD_STRING, "name", 0, "gate-01", ""},   // case not regarded
+        {"StdString", STD_STRING, "NAME", 0, "gate-01", ""},
         {"StdString", STD_STRING, "Num", -1, "unchanged", "Get Std String. Unknown json type : 8"},
         {"StdString", STD_STRING, "NullText", -1, "unchanged", "Get Std String. Item->valuestring is NULL"},
         {"StdString", STD_STRING, "Missing", -1, "unchanged", "Get Std String. Get item fail, pszItemName : Missing"},
-        {"String", STRING32, "Long", 0, "0123456789abcdefghijklmnopqrstu", nullptr},   // 40 into 32
-        {"String", STRING32, "name", 0, "gate-01", nullptr},
+        {"String", STRING32, "Long", 0, "0123456789abcdefghijklmnopqrstu", ""},   // 40 into 32
+        {"String", STRING32, "name", 0, "gate-01", ""},
         {"String", STRING32, "Flag", -1, "unchanged", "Get Std String. Unknown json type : 2"},
         {"String", STRING32, "Missing", -1, "unchanged", "Get Std String. Get item fail, pszItemName : Missing"},
 
-        {"Int32", INT32, "count", 0, "12", nullptr},
-        {"Int32", INT32, "Letters", 0, "0", nullptr},
-        {"Int32", INT32, "Num", 0, "42", nullptr},
-        {"Int32", INT32, "Minus", 0, "-1", nullptr},
-        {"Int32", INT32, "Wrap", 0, "2147483647", nullptr},   // a 32-bit reading: held, not cut to 1
-        {"Int32", INT32, "NegHugeText", 0, "-2147483648", nullptr},
-        {"Int32", INT32, "Flag", -1, "777", "Get INT32. Unknown json type 2"},
-        {"Int32", INT32, "Obj", -1, "777", "Get INT32. Unknown json type 64"},
-        {"Int32", INT32, "NullText", -1, "777", "Get INT32. Item->valuestring is NULL"},
-        {"Int32", INT32, "Missing", -1, "777", "Get INT32. Get item fail, pszItemName : Missing"},
+        // Numbers: Int32 takes cJSON's integer, Int64 cuts the double toward zero.
+        {"Int32", INT32, "Num", 0, "42", ""},
+        {"Int32", INT32, "Minus", 0, "-1", ""},
+        {"Int64", INT64, "Frac", 0, "4", ""},
+        {"Int64", INT64, "NegFrac", 0, "-4", ""},
+        {"Int64", INT64, "Beyond", 0, "5000000000", ""},
+        {"Int64", INT64, "Huge", 0, "9223372036854775807", ""},   // held at the end of the range
 
-        {"Int64", INT64, "Frac", 0, "4", nullptr},
-        {"Int64", INT64, "NegFrac", 0, "-4", nullptr},
-        {"Int64", INT64, "Beyond", 0, "5000000000", nullptr},
-        {"Int64", INT64, "Huge", 0, "9223372036854775807", nullptr},   // held at the end of the range
-        {"Int64", INT64, "Count", 0, "12", nullptr},
-        {"Int64", INT64, "Wrap", 0, "2147483647", nullptr},   // read as 32 bits, then widened
-        {"Int64", INT64, "Nul", -1, "777", "Get INT64. Unknown json type 4"},
-        {"Int64", INT64, "NullText", -1, "777", "Get INT64. Item->valuestring is NULL"},
-        {"Int64", INT64, "Missing", -1, "777", "Get INT64. Get item fail, pszItemName : Missing"},
-
-        {"Bool", BOOL, "Flag", 0, "1", nullptr},
-        {"Bool", BOOL, "Off", 0, "0", nullptr},
-        {"Bool", BOOL, "One", 0, "1", nullptr},
-        {"Bool", BOOL, "Zero", 0, "0", nullptr},
-        {"Bool", BOOL, "Name", 0, "0", nullptr},
+        {"Bool", BOOL, "Flag", 0, "1", ""},
+        {"Bool", BOOL, "Off", 0, "0", ""},
+        {"Bool", BOOL, "One", 0, "1", ""},
+        {"Bool", BOOL, "Zero", 0, "0", ""},
+        {"Bool", BOOL, "Name", 0, "0", ""},
         {"Bool", BOOL, "Missing", -1, "777", "Get BOOL. Get item fail, pszItemName : Missing"},
 
-        {"UInt32", UINT32, "Big", 0, "300", nullptr},
-        {"UInt32", UINT32, "Frac", 0, "4", nullptr},
-        {"UInt32", UINT32, "Minus", 0, "4294967295", nullptr},
-        {"UInt32", UINT32, "Beyond", 0, "4294967295", nullptr},   // strtoul range of 32 bits
-        {"UInt32", UINT32, "Flag", 0, "0", nullptr},              // the printed "true" reads 0
-        {"UInt32", UINT32, "Nul", 0, "0", nullptr},
-        {"UInt32", UINT32, "Count", 0, "0", nullptr},             // printed with its quotes
-        {"UInt32", UINT32, "Arr", 0, "0", nullptr},
+        {"UInt32", UINT32, "Big", 0, "300", ""},
+        {"UInt32", UINT32, "Frac", 0, "4", ""},
+        {"UInt32", UINT32, "Minus", 0, "4294967295", ""},
+        {"UInt32", UINT32, "Beyond", 0, "4294967295", ""},   // strtoul range of 32 bits
+        {"UInt32", UINT32, "Flag", 0, "0", ""},              // the printed "true" reads 0
+        {"UInt32", UINT32, "Nul", 0, "0", ""},
+        {"UInt32", UINT32, "Count", 0, "0", ""},             // printed with its quotes
+        {"UInt32", UINT32, "Arr", 0, "0", ""},
         {"UInt32", UINT32, "Missing", -1, "777", "Get UINT32. Get item fail, pszItemName : Missing"},
     };
+    // The two integer getters read texts alike (atoi, as 32 bits, then widened) and fail
+    // alike but for the name in their lines.
+    const struct {
+        const char *pszGetter;
+        const Getter &get;
+        const char *pszLogName;
+    } integers[] = {{"Int32", INT32, "INT32"}, {"Int64", INT64, "INT64"}};
+    for (const auto &i : integers) {
+        const std::string strPrefix = std::string("Get ") + i.pszLogName + ". ";
+        const Case shared[] = {
+            {i.pszGetter, i.get, "count", 0, "12", ""},   // case not regarded, digits before letters
+            {i.pszGetter, i.get, "Letters", 0, "0", ""},
+            {i.pszGetter, i.get, "Wrap", 0, "2147483647", ""},   // a 32-bit reading: held, not cut to 1
+            {i.pszGetter, i.get, "NegHugeText", 0, "-2147483648", ""},
+            {i.pszGetter, i.get, "Flag", -1, "777", strPrefix + "Unknown json type 2"},
+            {i.pszGetter, i.get, "Nul", -1, "777", strPrefix + "Unknown json type 4"},
+            {i.pszGetter, i.get, "Obj", -1, "777", strPrefix + "Unknown json type 64"},
+            {i.pszGetter, i.get, "NullText", -1, "777", strPrefix + "Item->valuestring is NULL"},
+            {i.pszGetter, i.get, "Missing", -1, "777", strPrefix + "Get item fail, pszItemName : Missing"},
+        };
+        for (const Case &c : shared)
+            cases.push_back(c);
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pszGetter) + " of " + c.pszName);
         auto mark = LogTail::Instance().Mark();
         auto result = c.get(m_pDoc, c.pszName);
         EXPECT_EQ(result.first, c.nRet);
         EXPECT_EQ(result.second, c.pszValue);
-        if (c.pszLog == nullptr)
+        if (c.strLog.empty())
             EXPECT_EQ(LogTail::Instance().Since(mark), "");
         else
-            EXPECT_EQ(LogTail::Instance().Count(mark, c.pszLog), 1) << LogTail::Instance().Since(mark);
+            EXPECT_EQ(LogTail::Instance().Count(mark, c.strLog), 1) << LogTail::Instance().Since(mark);
     }
 }
 

@@ -86,6 +86,7 @@ TEST(Base64, DecodeRules)
         uint32_t dwCapacity;
         int nExpected;
         const char *pszPlain;
+        Base64Text enText = Base64Text::Prefix;
     } cases[] = {
         {"Zm9vYg", 4, 4, "foob"},        // padding missing: same bytes as "Zm9vYg=="
         {"Zm9vYmE", 5, 5, "fooba"},
@@ -99,11 +100,26 @@ TEST(Base64, DecodeRules)
         {"Zm9v!Zm9v", 8, 3, "foo"},       // stops at the first character outside the alphabet
         {"Zm9v\nYmFy", 8, 3, "foo"},
         {"Zm9-", 8, 2, "fo"},             // the URL-safe alphabet is not ours: "-" ends the text
+
+        // A whole text: Base64 to its end, with at most two "=".
+        {"Zm9vYg==", 4, 4, "foob", Base64Text::Whole},
+        {"Zm9vYmE=", 5, 5, "fooba", Base64Text::Whole},
+        {"Zm9vYg", 4, 4, "foob", Base64Text::Whole},     // padding may still be missing
+        {"Zm9vYmFy", 6, 6, "foobar", Base64Text::Whole},
+        {"Zm9vYmE", 4, 0, nullptr, Base64Text::Whole},    // capacity one byte short
+        {"Zm9vYg===", 8, 0, nullptr, Base64Text::Whole},  // a third "="
+        {"Zm9vYg=x", 8, 0, nullptr, Base64Text::Whole},   // text after the padding
+        {"Zm9v!Zm9v", 8, 0, nullptr, Base64Text::Whole},  // a character outside the alphabet
+        {"Zm9v\n", 8, 0, nullptr, Base64Text::Whole},
+        {"Zm9-", 8, 0, nullptr, Base64Text::Whole},
+        {"Zm9vY", 8, 0, nullptr, Base64Text::Whole},      // remainder of one
+        {"=", 8, 0, nullptr, Base64Text::Whole},
+        {"", 8, 0, nullptr, Base64Text::Whole},
     };
     for (const Case &c : cases) {
         uint8_t out[8];
         memset(out, 0xAA, sizeof(out));
-        int n = Base64Decode(c.pszCoded, c.dwCapacity, out);
+        int n = Base64Decode(c.pszCoded, c.dwCapacity, out, c.enText);
         if (c.pszPlain == nullptr) {
             EXPECT_EQ(n, 0) << c.pszCoded;
             EXPECT_EQ(out[0], 0xAA) << c.pszCoded << ": nothing is written when refused";
@@ -197,6 +213,22 @@ TEST(CalcNonce, WaitsForTheGlobalObjectsNonceLock)
     EXPECT_EQ(fut.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(fut.get().size(), 20u);
     g_pSigleObject = nullptr;
+}
+
+// The lock handed in is the one taken, until it is taken back.
+TEST(CalcNonce, TakesTheLockHandedInUntilItIsTakenBack)
+{
+    CRWLock lock;
+    SetNonceLock(&lock);
+    ASSERT_TRUE(lock.Lock());
+    std::future<std::string> fut = std::async(std::launch::async, Nonce);
+    EXPECT_EQ(fut.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    SetNonceLock(nullptr);
+    EXPECT_EQ(std::async(std::launch::async, Nonce).wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "taken back: the module's own lock serves";
+    ASSERT_TRUE(lock.Unlock());
+    EXPECT_EQ(fut.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(fut.get().size(), 20u);
 }
 
 // ---- addresses ----

@@ -968,32 +968,12 @@ TEST_F(ParkTest, HostChangingItsRecordAfterTheCallDoesNotChangeWhatIsSent)
     EXPECT_EQ(Dev().Requests("PUT", kLedVoice).at(0).body, R"({"voiceLevel":3,"ContentText":"Welcome"})");
 }
 
-TEST_F(ParkTest, LogoutDropsThatDevicesQueuedLedRequests)
-{
-    Lane leaving;
-    ASSERT_NE(leaving.lpUserID, nullptr);
-    void *lpLeaving = leaving.lpUserID;
-    BusyQueue busy(1000);
-    LedVoiceBroadcastInfo stVoice = Voice(1, "bye");
-    LedListCfgs stContent = Content(1, 5, 3, "Lane");
-    ASSERT_EQ(QUELMAR_SetLEDVoiceBroadcast(lpLeaving, &stVoice), 1);
-    ASSERT_EQ(QUELMAR_SetLEDContentInfo(lpLeaving, &stContent), 1);
-    ASSERT_EQ(QUELMAR_SetLEDVoiceBroadcast(h, &stVoice), 1);   // a device that stays
-    auto mark = LogTail::Instance().Mark();
-    ASSERT_EQ(QUELMAR_Logout(lpLeaving), 1);
-    leaving.lpUserID = nullptr;
-
-    ASSERT_TRUE(Dev().WaitFor("PUT", kLedVoice, 1, 5000));
-    EXPECT_EQ(leaving.dev.Count("PUT", kLedVoice) + leaving.dev.Count("PUT", kLedContent), 0u);
-    EXPECT_EQ(LogTail::Instance().Count(
-                  mark, Format("ParkApiCallBackEx_PF failed ,lpUserID:%p find pDevice is null.", lpLeaving)),
-              2);
-}
-
+// A device logs out while the park API thread is inside another device's slow request.
 // The queue holds handles, which are addresses: a device logged in after a logout is
-// often given the address of the one that went. The requests of the device that went are
-// dropped as it goes, not later, so none of them can reach the new device.
-TEST_F(ParkTest, LogoutLeavesNoQueuedLedRequestForALaterDeviceAtTheSameAddress)
+// often given the address of the one that went. So the requests of the device that went
+// are dropped as it goes (one line each), not later: none reaches it, none reaches the
+// newcomer, and the device that stays is still served.
+TEST_F(ParkTest, LogoutDropsThatDevicesQueuedLedRequestsAsItGoes)
 {
     auto pLeaving = std::make_unique<Lane>();
     ASSERT_NE(pLeaving->lpUserID, nullptr);
@@ -1005,7 +985,8 @@ TEST_F(ParkTest, LogoutLeavesNoQueuedLedRequestForALaterDeviceAtTheSameAddress)
     ASSERT_EQ(QUELMAR_SetLEDContentInfo(lpLeaving, &stContent), 1);
     ASSERT_EQ(QUELMAR_SetLEDVoiceBroadcast(h, &stVoice), 1);   // a device that stays
     auto mark = LogTail::Instance().Mark();
-    pLeaving.reset();   // logout
+    ASSERT_EQ(QUELMAR_Logout(lpLeaving), 1);
+    pLeaving->lpUserID = nullptr;
 
     // The park API thread is still inside the slow request: only the staying device's
     // request is left in the queue. (A keep-alive in flight may hold the object a moment.)
@@ -1022,6 +1003,8 @@ TEST_F(ParkTest, LogoutLeavesNoQueuedLedRequestForALaterDeviceAtTheSameAddress)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(next.dev.Count("PUT", kLedVoice) + next.dev.Count("PUT", kLedContent), 0u)
         << (next.lpUserID == lpLeaving ? "same address" : "another address");
+    EXPECT_EQ(pLeaving->dev.Count("PUT", kLedVoice) + pLeaving->dev.Count("PUT", kLedContent), 0u);
+    EXPECT_EQ(LogTail::Instance().Count(mark, strDropped), 2);
 }
 
 // A device that drops the request: the export has returned 1 before, and the thread only
