@@ -10,8 +10,9 @@
 namespace ns_Marobi {
 
 // Each takes the whole request text and fills a record the caller has cleared to zero.
-// 0 on success; 102 for a null argument; 202 (general) or -1 (vehicle, gate) for a text
-// without a JSON body; 205 for an empty resource list.
+// 0 on success; QUELMAR_ERR_INVALID_PARAM for a null argument; QUELMAR_ERR_BAD_REPLY
+// (general) or QUELMAR_ERR_GENERAL (vehicle, gate) for a text without a JSON body;
+// CODE_EMPTY_EVENT_LIST for an empty resource list.
 int32_t ParseKEPOEventMsg(const char *pszBuf, KepoReportInfo *pstReportInfo);
 int32_t parseVehicleInfoData(const char *pszBuf, VehicleInfoData *pstVehicleInfo);
 int32_t parseGateAlarmInfo(const char *pszBuf, GateAlarmInfo *pstAlarmInfo);

@@ -157,7 +157,7 @@ int32_t CKepoAlarmReportThread::pushReport(void *lpUserID, AlarmMessCallBack_PF 
                                            const KepoReportInfo &stInfo)
 {
     if (lpUserID == nullptr)
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     m_queue.push(AlarmReportItem{lpUserID, pfCallBack, pUser, stInfo});
     return 0;
 }
@@ -196,7 +196,7 @@ int32_t CVehicleInfoReportThread::pushReport(void *lpUserID, VehicleInfoCallBack
                                              const VehicleInfoData &stInfo)
 {
     if (lpUserID == nullptr)
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     m_queue.push(VehicleReportItem{lpUserID, pfCallBack, pUser, stInfo});
     return 0;
 }
@@ -245,7 +245,7 @@ int32_t CGateAlarmReportThread::pushReport(void *lpUserID, GateAlarmCallBack_PF 
                                            const GateAlarmInfo &stInfo)
 {
     if (lpUserID == nullptr)
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     m_queue.push(GateAlarmReportItem{lpUserID, pfCallBack, pUser, stInfo});
     return 0;
 }
@@ -281,7 +281,7 @@ int32_t CReSubScribeThread::hasDevice(const void *lpUserID)
 {
     CReadGuard guard(m_rwDevice);
     if (m_mapDevice.find(lpUserID) == m_mapDevice.end())
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     WRITE_LOG(2, "The SubScribe device is exit, userID : %p", lpUserID);
     return 0;
 }
@@ -291,7 +291,7 @@ int32_t CReSubScribeThread::removeDevice(const void *lpUserID)
     CWriteGuard guard(m_rwDevice);
     if (m_mapDevice.erase(lpUserID) == 0) {
         WRITE_LOG(2, "The SubScribe device is not exit, userID : %p", lpUserID);
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     }
     return 0;
 }
