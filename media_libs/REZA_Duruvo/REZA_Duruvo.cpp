@@ -53,6 +53,17 @@ int32_t Call(const char *pszName, F &&f)
     return f();
 }
 
+// Call on a running stream with an out-pointer that must be given.
+template <class F>
+int32_t OnStream(const char *pszName, int32_t nSessionNo, const void *pOut, F &&f)
+{
+    return Call(pszName, [&] {
+        if (!g.streams.count(nSessionNo))
+            return REZA_DURUVO_CTL_ERR_BAD_SESSION;
+        return pOut ? f() : REZA_DURUVO_CTL_ERR_BAD_ARG;
+    });
+}
+
 int32_t Finish(const char *pszName, int32_t nError, std::vector<std::string> args)
 {
     g.log.Add(pszName, std::move(args), nError);
@@ -164,10 +175,8 @@ REZA_DURUVO_API int32_t ZOLT_RM_StopStream(int32_t nSessionNo)
 REZA_DURUVO_API int32_t ZOLT_RM_GetPayloadType(int32_t nSessionNo, int32_t *pnCount, StreamPayloadType *pTypes)
 {
     int32_t nRoom = pnCount ? *pnCount : 0;
-    int32_t nError = Call(__func__, [&] {
-        if (!g.streams.count(nSessionNo))
-            return REZA_DURUVO_CTL_ERR_BAD_SESSION;
-        if (!pnCount || nRoom < 0 || (nRoom > 0 && !pTypes))
+    int32_t nError = OnStream(__func__, nSessionNo, pnCount, [&] {
+        if (nRoom < 0 || (nRoom > 0 && !pTypes))
             return REZA_DURUVO_CTL_ERR_BAD_ARG;
         for (size_t i = 0; i < g.payloads.size() && i < static_cast<size_t>(nRoom); ++i)
             pTypes[i] = g.payloads[i];
@@ -183,11 +192,7 @@ REZA_DURUVO_API int32_t ZOLT_RM_GetPayloadType(int32_t nSessionNo, int32_t *pnCo
 
 REZA_DURUVO_API int32_t ZOLT_RM_GetAudioInfo(int32_t nSessionNo, StreamAudioInfo *pInfo)
 {
-    int32_t nError = Call(__func__, [&] {
-        if (!g.streams.count(nSessionNo))
-            return REZA_DURUVO_CTL_ERR_BAD_SESSION;
-        if (!pInfo)
-            return REZA_DURUVO_CTL_ERR_BAD_ARG;
+    int32_t nError = OnStream(__func__, nSessionNo, pInfo, [&] {
         *pInfo = g.audio;
         return 0;
     });
@@ -200,11 +205,7 @@ REZA_DURUVO_API int32_t ZOLT_RM_GetAudioInfo(int32_t nSessionNo, StreamAudioInfo
 
 REZA_DURUVO_API int32_t ZOLT_RM_GetSendSocket(int32_t nSessionNo, intptr_t *phSocket)
 {
-    int32_t nError = Call(__func__, [&] {
-        if (!g.streams.count(nSessionNo))
-            return REZA_DURUVO_CTL_ERR_BAD_SESSION;
-        if (!phSocket)
-            return REZA_DURUVO_CTL_ERR_BAD_ARG;
+    int32_t nError = OnStream(__func__, nSessionNo, phSocket, [&] {
         *phSocket = kSocketBase + nSessionNo;
         return 0;
     });

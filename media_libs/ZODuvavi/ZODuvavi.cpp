@@ -102,6 +102,22 @@ std::string Out(int32_t nError, const int32_t *pn)
     return nError ? "-" : Text(*pn);
 }
 
+// The sound and microphone settings: a value kept per port, and read back.
+int32_t SetValue(const char *pszName, int32_t nPort, int32_t Port::*pValue, int32_t nValue)
+{
+    int32_t nError = OnPort(pszName, nPort, [&](Port &p) {
+        p.*pValue = nValue;
+        return 0;
+    });
+    return Finish(pszName, nError, Texts(nPort, nValue));
+}
+
+int32_t GetValue(const char *pszName, int32_t nPort, int32_t Port::*pValue, int32_t *pnOut)
+{
+    int32_t nError = OnPort(pszName, nPort, [&](Port &p) { return Put(pnOut, p.*pValue); });
+    return Finish(pszName, nError, {Text(nPort), Out(nError, pnOut)});
+}
+
 template <class F>
 int32_t SetSlot(const char *pszName, int32_t nPort, Slot<F> Port::*pSlot, F pf, int32_t nFlag, void *pUser,
                 std::vector<std::string> args)
@@ -375,56 +391,37 @@ ZODUVAVI_API int32_t ZODuvavi_CloseSound(int32_t nPort)
 
 ZODUVAVI_API int32_t ZODuvavi_SetSoundVolume(int32_t nPort, int32_t nVolume)
 {
-    int32_t nError = OnPort(__func__, nPort, [&](Port &p) {
-        p.nSoundVolume = nVolume;
-        return 0;
-    });
-    return Finish(__func__, nError, Texts(nPort, nVolume));
+    return SetValue(__func__, nPort, &Port::nSoundVolume, nVolume);
 }
 
 ZODUVAVI_API int32_t ZODuvavi_GetSoundVolume(int32_t nPort, int32_t *pnVolume)
 {
-    int32_t nError = OnPort(__func__, nPort, [&](Port &p) { return Put(pnVolume, p.nSoundVolume); });
-    return Finish(__func__, nError, {Text(nPort), Out(nError, pnVolume)});
+    return GetValue(__func__, nPort, &Port::nSoundVolume, pnVolume);
 }
 
 ZODUVAVI_API int32_t ZODuvavi_SetSoundQuietStatus(int32_t nPort, int32_t nStatus)
 {
-    int32_t nError = OnPort(__func__, nPort, [&](Port &p) {
-        p.nSoundQuiet = nStatus;
-        return 0;
-    });
-    return Finish(__func__, nError, Texts(nPort, nStatus));
+    return SetValue(__func__, nPort, &Port::nSoundQuiet, nStatus);
 }
 
 ZODUVAVI_API int32_t ZODuvavi_GetSoundQuietStatus(int32_t nPort, int32_t *pnStatus)
 {
-    int32_t nError = OnPort(__func__, nPort, [&](Port &p) { return Put(pnStatus, p.nSoundQuiet); });
-    return Finish(__func__, nError, {Text(nPort), Out(nError, pnStatus)});
+    return GetValue(__func__, nPort, &Port::nSoundQuiet, pnStatus);
 }
 
 ZODUVAVI_API int32_t ZODuvavi_SetMicQuietStatus(int32_t nPort, int32_t nStatus)
 {
-    int32_t nError = OnPort(__func__, nPort, [&](Port &p) {
-        p.nMicQuiet = nStatus;
-        return 0;
-    });
-    return Finish(__func__, nError, Texts(nPort, nStatus));
+    return SetValue(__func__, nPort, &Port::nMicQuiet, nStatus);
 }
 
 ZODUVAVI_API int32_t ZODuvavi_SetMicVolume(int32_t nPort, int32_t nVolume)
 {
-    int32_t nError = OnPort(__func__, nPort, [&](Port &p) {
-        p.nMicVolume = nVolume;
-        return 0;
-    });
-    return Finish(__func__, nError, Texts(nPort, nVolume));
+    return SetValue(__func__, nPort, &Port::nMicVolume, nVolume);
 }
 
 ZODUVAVI_API int32_t ZODuvavi_GetMicVolume(int32_t nPort, int32_t *pnVolume)
 {
-    int32_t nError = OnPort(__func__, nPort, [&](Port &p) { return Put(pnVolume, p.nMicVolume); });
-    return Finish(__func__, nError, {Text(nPort), Out(nError, pnVolume)});
+    return GetValue(__func__, nPort, &Port::nMicVolume, pnVolume);
 }
 
 ZODUVAVI_API int32_t ZODuvavi_SetVoiceEncodeType(int32_t nPort, int32_t nEncodeType, int32_t nSampleRate,

@@ -2,7 +2,7 @@
 // type, and the talk URL of a channel, each answering what the test last set.
 #include "devsim/media.h"
 
-#include <regex>
+#include <cstdio>
 
 #include "devsim/routes.h"
 
@@ -40,19 +40,28 @@ Reply Answer(const UrlAnswer &a, const std::string &strOwnUrl)
     return EnvelopeReply(0, DataOf(a, strOwnUrl));
 }
 
+// Reads the numbers of a path of the form, which must match it whole.
+bool Parse(const std::string &strPath, const char *pszForm, int *pnFirst, int *pnSecond = nullptr)
+{
+    int nEnd = -1;
+    if (pnSecond)
+        std::sscanf(strPath.c_str(), pszForm, pnFirst, pnSecond, &nEnd);
+    else
+        std::sscanf(strPath.c_str(), pszForm, pnFirst, &nEnd);
+    return nEnd == static_cast<int>(strPath.size());
+}
+
 Reply OnChannels(const Device &dev, const Request &req)
 {
-    static const std::regex kLive(R"(^/KEPO/V1\.0/Channels/(-?\d+)/Media/Video/Streams/(-?\d+)/LiveStreamURL$)");
-    static const std::regex kTalk(R"(^/KEPO/V1\.0/Channels/(-?\d+)/Media/Talk$)");
-    std::smatch m;
-    if (std::regex_match(req.path, m, kLive)) {
+    int nChannel = 0, nStream = 0;
+    if (Parse(req.path, "/KEPO/V1.0/Channels/%d/Media/Video/Streams/%d/LiveStreamURL%n", &nChannel, &nStream)) {
         if (req.Query("TransType").empty() || req.Query("TransProtocol").empty())
             return EnvelopeReply(kStatusBadQuery, "");
-        const std::string strOwn = DefaultLiveUrl(std::stoi(m[1]), std::stoi(m[2]));
+        const std::string strOwn = DefaultLiveUrl(nChannel, nStream);
         return dev.WithState<MediaState>([&](MediaState &s) { return Answer(s.live, strOwn); });
     }
-    if (std::regex_match(req.path, m, kTalk)) {
-        const std::string strOwn = DefaultTalkUrl(std::stoi(m[1]));
+    if (Parse(req.path, "/KEPO/V1.0/Channels/%d/Media/Talk%n", &nChannel)) {
+        const std::string strOwn = DefaultTalkUrl(nChannel);
         return dev.WithState<MediaState>([&](MediaState &s) { return Answer(s.talk, strOwn); });
     }
     return EnvelopeReply(kStatusNotFound, "");
