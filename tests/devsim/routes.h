@@ -19,6 +19,7 @@ void RegisterEventRoutes(Device &dev);     // event.cpp
 void RegisterSystemRoutes(Device &dev);    // sysinfo.cpp
 void RegisterParkRoutes(Device &dev);      // park.cpp
 void RegisterListRoutes(Device &dev);      // lists.cpp
+void RegisterMediaRoutes(Device &dev);     // media.cpp
 
 void ForgetSubscriptions(const Device &dev);  // a reboot loses them
 
