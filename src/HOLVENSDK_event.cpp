@@ -6,50 +6,24 @@
 #include "src/eventServer_thread.h"
 #include "src/event_handlers.h"
 #include "src/export_frame.h"
+#include "src/sdk_codes.h"
 #include "src/sigleObject.h"
 
 using namespace ns_Marobi;
 
 namespace {
 
-// A setter's thread that could not be had: the same code a post to a missing thread gives.
-constexpr int32_t ERR_NO_THREAD = 101;
-
-// The listener and one report thread that a per-device event callback needs; false (code
-// stored) when either cannot be had.
+// The listener and the report thread that a per-device event callback needs. A setter's
+// thread that could not be had gives the code a post to a missing thread gives.
 template <class ReportThread>
-bool EnsureEventThreads(std::atomic<ReportThread *> &pReport, const char *pszNoListener, const char *pszNoReport)
+ExportStatus StartEventThreads(std::atomic<ReportThread *> CSigleObject::*pmReport, const char *pszNoListener,
+                               const char *pszNoReport)
 {
     CSigleObject *pGlobal = g_pSigleObject;
-    if (pGlobal->m_pAlarmServerThread.load() == nullptr)
-        pGlobal->m_pAlarmServerThread.store(CAlarmServerThreadKEPO_Old::GetInstance());
-    if (pGlobal->m_pAlarmServerThread.load() == nullptr) {
-        WRITE_LOG(5, "%s", pszNoListener);
-        StoreLastError(ERR_NO_THREAD);
-        return false;
-    }
-    if (pReport.load() == nullptr)
-        pReport.store(ReportThread::GetInstance());
-    if (pReport.load() == nullptr) {
-        WRITE_LOG(5, "%s", pszNoReport);
-        StoreLastError(ERR_NO_THREAD);
-        return false;
-    }
-    return true;
-}
-
-// The device behind a handle with a reference held, or null after the failure is logged
-// and stored.
-CNetKEPO *LookUpDevice(void *lpUserID, const char *pszNullHandle)
-{
-    if (InvalidPointer(lpUserID, pszNullHandle))
-        return nullptr;
-    CNetKEPO *pDevice = g_pSigleObject->findDevice(lpUserID);
-    if (pDevice == nullptr) {
-        WRITE_LOG(4, "Not find the device userID : %p", lpUserID);
-        StoreLastError(ERR_DEVICE_NOT_FOUND);
-    }
-    return pDevice;
+    if (pGlobal->startThread(&CSigleObject::m_pAlarmServerThread, pszNoListener) == nullptr ||
+        pGlobal->startThread(pmReport, pszNoReport) == nullptr)
+        return ExportStatus::Logged(CODE_NO_THREAD);
+    return 0;
 }
 
 } // namespace
@@ -59,11 +33,10 @@ extern "C" {
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetAlarmCallBack(void *lpUserID, AlarmMessCallBack_PF pfAlarmCallBack,
                                                           void *pUser)
 {
-    static const ExportTexts texts = {"QUELMAR_SetAlarmCallBack. Invalid param, lpUserID : %p",
-                                      "QUELMAR_SetAlarmCallBack. Not find the device userID : %p",
-                                      "QUELMAR_SetAlarmCallBack fail, retcode : %d, userID : %p", nullptr, nullptr,
-                                      ERR_DEVICE_NOT_FOUND};
-    return RunDeviceExport(lpUserID, texts,
+    static constexpr ExportTexts<> TEXTS = {"QUELMAR_SetAlarmCallBack. Invalid param, lpUserID : %p", {}, nullptr,
+                                            "QUELMAR_SetAlarmCallBack. Not find the device userID : %p",
+                                            "QUELMAR_SetAlarmCallBack fail, retcode : %d, userID : %p"};
+    return RunDeviceExport(lpUserID, TEXTS,
                            [&](CNetKEPO &dev) { return dev.setAlarmCBFunc_V30(pfAlarmCallBack, pUser); });
 }
 
@@ -71,12 +44,14 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetIOInputAlarmCallBack(void *lpUserID,
                                                                  IOInAlarmMessCallBack_PF pfIOInAlarmCallBack,
                                                                  void *pUser)
 {
-    if (g_pSigleObject == nullptr)
+    static constexpr ExportTexts<> TEXTS = {"Invalid param, lpUserID:%p", {}, nullptr,
+                                            "Not find the device userID : %p", nullptr};
+    if (RunDeviceExport(lpUserID, TEXTS, [&](CNetKEPO &dev) {
+            dev.setIOInputAlarmCallBack(pfIOInAlarmCallBack, pUser);
+            return 0;
+        }) == 0)
         return 0;
-    CDeviceRef device(LookUpDevice(lpUserID, "Invalid param, lpUserID:%p"));
-    if (!device)
-        return 0;
-    device->setIOInputAlarmCallBack(pfIOInAlarmCallBack, pUser);
+    // The library's filter becomes the device's general alarm callback.
     return QUELMAR_SetAlarmCallBack(lpUserID, IOInAlarmMessCallBack, pUser);
 }
 
@@ -84,36 +59,38 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetVehicleInfoCallBack(void *lpUserID,
                                                                 VehicleInfoCallBack_PF pfVehicleInfoCallBack,
                                                                 void *pUser)
 {
-    if (g_pSigleObject == nullptr)
-        return 0;
-    CDeviceRef device(LookUpDevice(lpUserID, "QUELMAR_SetVehicleInfoCallBack. Invalid param, lpUserID : %p"));
-    if (!device)
-        return 0;
-    setVehicleInfoHandler(vehicleInfoReport);
-    if (!EnsureEventThreads(g_pSigleObject->m_pVehicleReportThread,
-                            "QUELMAR_SetVehicleInfoCallBack, vehicleInfo server thread not start",
-                            "QUELMAR_SetVehicleInfoCallBack, vehicleInfo report thread not start"))
-        return 0;
-    device->setVehicleInfoCallBack(pfVehicleInfoCallBack, pUser);
-    WRITE_LOG(4, "QUELMAR_SetVehicleInfoCallBack Success!!");
-    return 1;
+    static constexpr ExportTexts<> TEXTS = {"QUELMAR_SetVehicleInfoCallBack. Invalid param, lpUserID : %p", {},
+                                            nullptr, "Not find the device userID : %p", nullptr};
+    return RunDeviceExport(lpUserID, TEXTS, [&](CNetKEPO &dev) {
+        setVehicleInfoHandler(vehicleInfoReport);
+        const ExportStatus stThreads =
+            StartEventThreads(&CSigleObject::m_pVehicleReportThread,
+                              "QUELMAR_SetVehicleInfoCallBack, vehicleInfo server thread not start",
+                              "QUELMAR_SetVehicleInfoCallBack, vehicleInfo report thread not start");
+        if (!stThreads.ok())
+            return stThreads;
+        dev.setVehicleInfoCallBack(pfVehicleInfoCallBack, pUser);
+        WRITE_LOG(4, "QUELMAR_SetVehicleInfoCallBack Success!!");
+        return ExportStatus(0);
+    });
 }
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetGateAlarmCallBack(void *lpUserID, GateAlarmCallBack_PF pfGateAlarmCallBack,
                                                               void *pUser)
 {
-    if (g_pSigleObject == nullptr)
-        return 0;
-    CDeviceRef device(LookUpDevice(lpUserID, "Invalid param, lpUserID : %p"));
-    if (!device)
-        return 0;
-    setGateAlarmHandler(gateAlarmReport);
-    if (!EnsureEventThreads(g_pSigleObject->m_pGateAlarmReportThread, "Gate alarm server thread not start",
-                            "Gate Alarm report thread not start"))
-        return 0;
-    device->setGateAlarmCallBack(pfGateAlarmCallBack, pUser);
-    WRITE_LOG(4, "Success!!");
-    return 1;
+    static constexpr ExportTexts<> TEXTS = {"Invalid param, lpUserID : %p", {}, nullptr,
+                                            "Not find the device userID : %p", nullptr};
+    return RunDeviceExport(lpUserID, TEXTS, [&](CNetKEPO &dev) {
+        setGateAlarmHandler(gateAlarmReport);
+        const ExportStatus stThreads = StartEventThreads(&CSigleObject::m_pGateAlarmReportThread,
+                                                         "Gate alarm server thread not start",
+                                                         "Gate Alarm report thread not start");
+        if (!stThreads.ok())
+            return stThreads;
+        dev.setGateAlarmCallBack(pfGateAlarmCallBack, pUser);
+        WRITE_LOG(4, "Success!!");
+        return ExportStatus(0);
+    });
 }
 
 } // extern "C"

@@ -5,6 +5,7 @@
 #include "src/NetKEPO.h"
 #include "src/alarmThread_KEPO.h"
 #include "src/keepAlive_thread.h"
+#include "src/sdk_codes.h"
 
 namespace ns_Marobi {
 
@@ -44,11 +45,61 @@ void CSigleObject::releaseObject(CRefObject *pObject)
         pObject->Release();
 }
 
+void CSigleObject::addDevice(CNetKEPO *pDevice)
+{
+    CWriteGuard guard(m_rwDevice);
+    m_mapDevice[pDevice] = pDevice;
+}
+
+CNetKEPO *CSigleObject::takeDevice(const void *lpUserID)
+{
+    CWriteGuard guard(m_rwDevice);
+    auto it = m_mapDevice.find(lpUserID);
+    if (it == m_mapDevice.end())
+        return nullptr;
+    CNetKEPO *pDevice = it->second;
+    m_mapDevice.erase(it);
+    return pDevice;
+}
+
+CNetKEPO *CSigleObject::findDeviceByLogin(const std::function<bool(const KepoLoginInfo &)> &fnMatch)
+{
+    CReadGuard guard(m_rwDevice);
+    for (auto &entry : m_mapDevice) {
+        if (fnMatch(entry.second->getLoginInfo())) {
+            entry.second->AddRef();
+            return entry.second;
+        }
+    }
+    return nullptr;
+}
+
+CNetKEPO *CSigleObject::findDeviceByAddr(const char *pszAddr, int32_t nPort)
+{
+    if (pszAddr == nullptr)
+        return nullptr;
+    return findDeviceByLogin([&](const KepoLoginInfo &stLogin) {
+        return stLogin.strDevIp == pszAddr && (nPort == 0 || stLogin.nHttpPort == nPort);
+    });
+}
+
+size_t CSigleObject::deviceCount()
+{
+    CReadGuard guard(m_rwDevice);
+    return m_mapDevice.size();
+}
+
+void CSigleObject::logNotStarted(const char *pszNotStarted)
+{
+    if (pszNotStarted != nullptr)
+        WRITE_LOG(5, "%s", pszNotStarted);
+}
+
 int32_t CSigleObject::setExceptionReportCallBack(ExceptionCallBack_PF pfCallBack, void *pUser)
 {
     CExceptionReportThread *pThread = m_pExceptionThread.load();
     if (pThread == nullptr)
-        return 101;
+        return CODE_NO_THREAD;
     return pThread->setCallBack(pfCallBack, pUser);
 }
 
@@ -56,7 +107,7 @@ int32_t CSigleObject::postExceptionReport(void *lpUserID, uint32_t dwType, const
 {
     CExceptionReportThread *pThread = m_pExceptionThread.load();
     if (pThread == nullptr)
-        return 101;
+        return CODE_NO_THREAD;
     return pThread->pushReport(lpUserID, dwType, stInfo);
 }
 
@@ -65,7 +116,7 @@ int32_t CSigleObject::postAlarmReport(void *lpUserID, AlarmMessCallBack_PF pfCal
 {
     CKepoAlarmReportThread *pThread = m_pAlarmReportThread.load();
     if (pThread == nullptr)
-        return 101;
+        return CODE_NO_THREAD;
     return pThread->pushReport(lpUserID, pfCallBack, pUser, stInfo);
 }
 
@@ -74,7 +125,7 @@ int32_t CSigleObject::postVehicleReport(void *lpUserID, VehicleInfoCallBack_PF p
 {
     CVehicleInfoReportThread *pThread = m_pVehicleReportThread.load();
     if (pThread == nullptr)
-        return 101;
+        return CODE_NO_THREAD;
     return pThread->pushReport(lpUserID, pfCallBack, pUser, stInfo);
 }
 
@@ -83,7 +134,7 @@ int32_t CSigleObject::postGateAlarmReport(void *lpUserID, GateAlarmCallBack_PF p
 {
     CGateAlarmReportThread *pThread = m_pGateAlarmReportThread.load();
     if (pThread == nullptr)
-        return 101;
+        return CODE_NO_THREAD;
     return pThread->pushReport(lpUserID, pfCallBack, pUser, stInfo);
 }
 
