@@ -13,16 +13,39 @@ using namespace ns_Marobi;
 
 namespace {
 
-// The listener and the report thread that a per-device event callback needs. A setter's
-// thread that could not be had gives the code a post to a missing thread gives.
+// What the vehicle and the gate-alarm setters differ by: the listener's handler for their
+// notifications, their report thread, and their log lines.
 template <class ReportThread>
-ExportStatus StartEventThreads(std::atomic<ReportThread *> CSigleObject::*pmReport, const char *pszNoListener,
-                               const char *pszNoReport)
+struct ReportKind {
+    int32_t (*pfSetHandler)(NotificationHandler);
+    NotificationHandler pfHandler;
+    std::atomic<ReportThread *> CSigleObject::*pmReport;
+    const char *pszNoListener;
+    const char *pszNoReport;
+    const char *pszSuccess;
+};
+
+const ReportKind<CVehicleInfoReportThread> VEHICLE_KIND = {
+    setVehicleInfoHandler, vehicleInfoReport, &CSigleObject::m_pVehicleReportThread,
+    "QUELMAR_SetVehicleInfoCallBack, vehicleInfo server thread not start",
+    "QUELMAR_SetVehicleInfoCallBack, vehicleInfo report thread not start", "QUELMAR_SetVehicleInfoCallBack Success!!"};
+const ReportKind<CGateAlarmReportThread> GATE_ALARM_KIND = {
+    setGateAlarmHandler, gateAlarmReport, &CSigleObject::m_pGateAlarmReportThread,
+    "Gate alarm server thread not start", "Gate Alarm report thread not start", "Success!!"};
+
+// Installs the kind's handler and makes sure the listener and its report thread exist;
+// only then fnStore stores the device's pair. A thread that could not be had gives the
+// code a post to a missing thread gives.
+template <class ReportThread, class Store>
+ExportStatus SetReportCallBack(const ReportKind<ReportThread> &kind, Store &&fnStore)
 {
     CSigleObject *pGlobal = g_pSigleObject;
-    if (pGlobal->startThread(&CSigleObject::m_pAlarmServerThread, pszNoListener) == nullptr ||
-        pGlobal->startThread(pmReport, pszNoReport) == nullptr)
+    kind.pfSetHandler(kind.pfHandler);
+    if (pGlobal->startThread(&CSigleObject::m_pAlarmServerThread, kind.pszNoListener) == nullptr ||
+        pGlobal->startThread(kind.pmReport, kind.pszNoReport) == nullptr)
         return ExportStatus::Logged(CODE_NO_THREAD);
+    fnStore();
+    WRITE_LOG(4, "%s", kind.pszSuccess);
     return 0;
 }
 
@@ -62,16 +85,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetVehicleInfoCallBack(void *lpUserID,
     static constexpr ExportTexts<> TEXTS = {"QUELMAR_SetVehicleInfoCallBack. Invalid param, lpUserID : %p", {},
                                             nullptr, "Not find the device userID : %p", nullptr};
     return RunDeviceExport(lpUserID, TEXTS, [&](CNetKEPO &dev) {
-        setVehicleInfoHandler(vehicleInfoReport);
-        const ExportStatus stThreads =
-            StartEventThreads(&CSigleObject::m_pVehicleReportThread,
-                              "QUELMAR_SetVehicleInfoCallBack, vehicleInfo server thread not start",
-                              "QUELMAR_SetVehicleInfoCallBack, vehicleInfo report thread not start");
-        if (!stThreads.ok())
-            return stThreads;
-        dev.setVehicleInfoCallBack(pfVehicleInfoCallBack, pUser);
-        WRITE_LOG(4, "QUELMAR_SetVehicleInfoCallBack Success!!");
-        return ExportStatus(0);
+        return SetReportCallBack(VEHICLE_KIND, [&] { dev.setVehicleInfoCallBack(pfVehicleInfoCallBack, pUser); });
     });
 }
 
@@ -81,15 +95,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetGateAlarmCallBack(void *lpUserID, Ga
     static constexpr ExportTexts<> TEXTS = {"Invalid param, lpUserID : %p", {}, nullptr,
                                             "Not find the device userID : %p", nullptr};
     return RunDeviceExport(lpUserID, TEXTS, [&](CNetKEPO &dev) {
-        setGateAlarmHandler(gateAlarmReport);
-        const ExportStatus stThreads = StartEventThreads(&CSigleObject::m_pGateAlarmReportThread,
-                                                         "Gate alarm server thread not start",
-                                                         "Gate Alarm report thread not start");
-        if (!stThreads.ok())
-            return stThreads;
-        dev.setGateAlarmCallBack(pfGateAlarmCallBack, pUser);
-        WRITE_LOG(4, "Success!!");
-        return ExportStatus(0);
+        return SetReportCallBack(GATE_ALARM_KIND, [&] { dev.setGateAlarmCallBack(pfGateAlarmCallBack, pUser); });
     });
 }
 

@@ -15,6 +15,13 @@ namespace {
 
 std::atomic<int32_t> g_nKeepAlivePeriodMs{KEEPALIVE_PERIOD_MS};   // changed by tests only
 
+// Queues a record on a report thread; without the thread the record is not taken.
+template <class Thread, class... Args>
+int32_t PostReport(Thread *pThread, const Args &...args)
+{
+    return pThread != nullptr ? pThread->pushReport(args...) : CODE_NO_THREAD;
+}
+
 } // namespace
 
 CSigleObject::CSigleObject() : m_nLastError(0)
@@ -105,37 +112,25 @@ int32_t CSigleObject::setExceptionReportCallBack(ExceptionCallBack_PF pfCallBack
 
 int32_t CSigleObject::postExceptionReport(void *lpUserID, uint32_t dwType, const ExceptionInfo &stInfo)
 {
-    CExceptionReportThread *pThread = m_pExceptionThread.load();
-    if (pThread == nullptr)
-        return CODE_NO_THREAD;
-    return pThread->pushReport(lpUserID, dwType, stInfo);
+    return PostReport(m_pExceptionThread.load(), lpUserID, dwType, stInfo);
 }
 
 int32_t CSigleObject::postAlarmReport(void *lpUserID, AlarmMessCallBack_PF pfCallBack, void *pUser,
                                       const KepoReportInfo &stInfo)
 {
-    CKepoAlarmReportThread *pThread = m_pAlarmReportThread.load();
-    if (pThread == nullptr)
-        return CODE_NO_THREAD;
-    return pThread->pushReport(lpUserID, pfCallBack, pUser, stInfo);
+    return PostReport(m_pAlarmReportThread.load(), lpUserID, pfCallBack, pUser, stInfo);
 }
 
 int32_t CSigleObject::postVehicleReport(void *lpUserID, VehicleInfoCallBack_PF pfCallBack, void *pUser,
                                         const VehicleInfoData &stInfo)
 {
-    CVehicleInfoReportThread *pThread = m_pVehicleReportThread.load();
-    if (pThread == nullptr)
-        return CODE_NO_THREAD;
-    return pThread->pushReport(lpUserID, pfCallBack, pUser, stInfo);
+    return PostReport(m_pVehicleReportThread.load(), lpUserID, pfCallBack, pUser, stInfo);
 }
 
 int32_t CSigleObject::postGateAlarmReport(void *lpUserID, GateAlarmCallBack_PF pfCallBack, void *pUser,
                                           const GateAlarmInfo &stInfo)
 {
-    CGateAlarmReportThread *pThread = m_pGateAlarmReportThread.load();
-    if (pThread == nullptr)
-        return CODE_NO_THREAD;
-    return pThread->pushReport(lpUserID, pfCallBack, pUser, stInfo);
+    return PostReport(m_pGateAlarmReportThread.load(), lpUserID, pfCallBack, pUser, stInfo);
 }
 
 void CSigleObject::removeReSubscribeDevice(const void *lpUserID)
