@@ -33,9 +33,12 @@
 //         {"QUELMAR_GetLEDAudioLevel. Invalid param, pdwAudioLevel : %p"}, ...};
 //     return RunDeviceExport(lpUserID, TEXTS, {pdwAudioLevel},
 //                            [&](CNetKEPO &dev) { return dev.getLEDAudioLevel(pdwAudioLevel); });
+// An opening of the export's own (a start line with more than the handle, a check of an
+// argument's value) may come between the records and the lookup: see the last overload.
 //
 // An export without a device: its records as above, then the body; a failure is logged
-// with the "%d" line and stored. Before QUELMAR_Init it answers 0 and stores nothing.
+// with the "%d" line and stored. Before QUELMAR_Init it answers 0 and stores nothing,
+// unless its texts say it runs before QUELMAR_Init too (the log settings).
 //     static constexpr NoDeviceTexts<> TEXTS = {{}, "QUELMAR_SetDiscoveryCallBack fail, retcode : %d"};
 //     return RunExport(TEXTS, [&] { return Discovery_SetCallBack(pfCallBack, pUser); });
 //
