@@ -51,8 +51,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
     // 9. media libraries: join with live view and voice
 
     // 10. notification listener: bound before we return, so a login finds its port
-    if (g_pSigleObject->m_pAlarmServerThread.load() == nullptr)
-        g_pSigleObject->m_pAlarmServerThread.store(CAlarmServerThreadKEPO_Old::GetInstance());
+    g_pSigleObject->startThread(&CSigleObject::m_pAlarmServerThread);
 
     WRITE_LOG(4, "QUELMARSDK init succeed.");
     return 1;
@@ -118,10 +117,11 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSDKVersion(char *pszVersion)
 {
-    if (InvalidPointer(pszVersion, "QUELMAR_GetSDKVersion Invalid param, pszVersion : %p"))
+    static constexpr NoDeviceTexts<1> TEXTS = {{"QUELMAR_GetSDKVersion Invalid param, pszVersion : %p"}, nullptr, true};
+    return RunExport(TEXTS, {pszVersion}, [&] {
+        memcpy(pszVersion, g_szSdkVersion, sizeof(g_szSdkVersion));
         return 0;
-    memcpy(pszVersion, g_szSdkVersion, sizeof(g_szSdkVersion));
-    return 1;
+    });
 }
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetLastError(void)
@@ -132,29 +132,31 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetLastError(void)
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetLogPath(const char *pszLogPath)
 {
-    if (InvalidPointer(pszLogPath, "QUELMAR_SetLogPath. Invalid param, pszLogPath : %p"))
-        return 0;
-    SetDefaultLogName(LOG_DEFAULT_NAME);
-    int32_t nRet = SetLogPath(pszLogPath);
-    if (nRet != 0) {
-        WRITE_LOG(4, "Set Log Path fail, retcode : %d , path : %s ", nRet, pszLogPath);
-        StoreLastError(nRet);
-        return 0;
-    }
-    WRITE_LOG(2, "%s", g_szSdkVersion);
-    return 1;
+    static constexpr NoDeviceTexts<1> TEXTS = {{"QUELMAR_SetLogPath. Invalid param, pszLogPath : %p"}, nullptr, true};
+    return RunExport(TEXTS, {pszLogPath}, [&] {
+        SetDefaultLogName(LOG_DEFAULT_NAME);
+        int32_t nRet = SetLogPath(pszLogPath);
+        if (nRet != 0) {
+            WRITE_LOG(4, "Set Log Path fail, retcode : %d , path : %s ", nRet, pszLogPath);
+            return ExportStatus::Logged(nRet);
+        }
+        WRITE_LOG(2, "%s", g_szSdkVersion);
+        return ExportStatus(0);
+    });
 }
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ConfigLogFile(int32_t dwLogFileSize, int32_t dwLogFileNum)
 {
-    if (dwLogFileNum < 0 || dwLogFileSize < 0) {
-        WRITE_LOG(4, "Invalid param, dwLogFileNum : %d, dwLogFileSize : %d ", dwLogFileNum, dwLogFileSize);
-        StoreLastError(ERR_INVALID_PARAM);
-        return 0;
-    }
-    SetLogFileSize(dwLogFileSize);
-    SetLogFileNum(dwLogFileNum);
-    return 1;
+    static constexpr NoDeviceTexts<> TEXTS = {{}, nullptr, true};
+    return RunExport(TEXTS, [&] {
+        if (dwLogFileNum < 0 || dwLogFileSize < 0) {
+            WRITE_LOG(4, "Invalid param, dwLogFileNum : %d, dwLogFileSize : %d ", dwLogFileNum, dwLogFileSize);
+            return ExportStatus::Logged(QUELMAR_ERR_INVALID_PARAM);
+        }
+        SetLogFileSize(dwLogFileSize);
+        SetLogFileNum(dwLogFileNum);
+        return ExportStatus(0);
+    });
 }
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetWriteLogFlag(int32_t bWriteLog)

@@ -3,7 +3,6 @@
 #include "QUELMARSDK.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <new>
 
@@ -16,53 +15,21 @@ using namespace ns_Marobi;
 
 namespace {
 
-constexpr int32_t ERR_NO_MEMORY = 105;
-constexpr int32_t ERR_REFUSED = 208;
-
-struct Arg {
-    const void *p;
-    const char *pszFormat;   // "%p"
-};
-
-// The pointer checks after the handle's: only the first missing argument is logged. A null
-// handle is left to the frame, which reports it first.
-bool ArgsPresent(const void *lpUserID, std::initializer_list<Arg> args)
-{
-    if (lpUserID == nullptr)
-        return true;
-    for (const Arg &arg : args) {
-        if (InvalidPointer(arg.p, arg.pszFormat))
-            return false;
-    }
-    return true;
-}
-
-// The log texts of an export named by its operation word, as "AddBlockAllowList"; the
-// lookup failure may name another operation.
-#define LIST_TEXTS(word, notFound)                                                                       \
-    ExportTexts{"QUELMAR_" word ". Invalid param, lpUserID : %p", notFound,                               \
-                word " fail, retcode : %d, userID : %p", word " start lpUserID:%p", word " end lpUserID:%p", \
-                ERR_DEVICE_NOT_FOUND}
-#define NOT_FOUND(name) name ". Not find the device userID : %p"
-#define ARG(word, param) Arg{param, "QUELMAR_" word ". Invalid param, " #param " : %p"}
-
 // The file exports test the path before the device lookup, so a bad path fails with 102
 // even for a handle that names no device.
-bool ListFileNamed(const char *pcFile)
+ExportStatus ListFileNamed(const char *pcFile)
 {
     const char *pszBase = CKepoPark::listFileBaseName(pcFile);
     if (pszBase == nullptr) {
         WRITE_LOG(4, "FilePath error, pcName is %s", pcFile);
-        StoreLastError(ERR_INVALID_PARAM);
-        return false;
+        return ExportStatus::Logged(QUELMAR_ERR_INVALID_PARAM);
     }
     if (CKepoPark::findListFile(pszBase) == nullptr) {
         WRITE_LOG(4, "FileName error : FileName:%s ", pszBase);
-        StoreLastError(ERR_INVALID_PARAM);
-        return false;
+        return ExportStatus::Logged(QUELMAR_ERR_INVALID_PARAM);
     }
     WRITE_LOG(2, "FileName:%s ", pcFile);
-    return true;
+    return 0;
 }
 
 } // namespace
@@ -73,12 +40,13 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_AddBlockAllowList(void *lpUserID, uint3
                                                           VehicleRecordExtern *pstVehicleRecordExtern,
                                                           VehicleResultInfo *pstVehicleResultInfo)
 {
-    static const ExportTexts texts = LIST_TEXTS("AddBlockAllowList", NOT_FOUND("QUELMAR_AddVehicleRecord"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("AddBlockAllowList", pstVehicleRecordExtern),
-                                ARG("AddBlockAllowList", pstVehicleResultInfo)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<2> TEXTS = {
+        "QUELMAR_AddBlockAllowList. Invalid param, lpUserID : %p",
+        {"QUELMAR_AddBlockAllowList. Invalid param, pstVehicleRecordExtern : %p",
+         "QUELMAR_AddBlockAllowList. Invalid param, pstVehicleResultInfo : %p"},
+        "AddBlockAllowList start lpUserID:%p", "QUELMAR_AddVehicleRecord. Not find the device userID : %p",
+        "AddBlockAllowList fail, retcode : %d, userID : %p", "AddBlockAllowList end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pstVehicleRecordExtern, pstVehicleResultInfo}, [&](CNetKEPO &dev) {
         // The device takes full records; the short ones become full ones with the rest zero.
         const uint32_t dwNum = pstVehicleRecordExtern->Num;
         const VehicleRecord *pShort = pstVehicleRecordExtern->pstVehicleRecord;
@@ -87,7 +55,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_AddBlockAllowList(void *lpUserID, uint3
         std::unique_ptr<VehicleRecordEx[]> pCopies(new (std::nothrow) VehicleRecordEx[dwRoom]());
         if (!pCopies) {
             WRITE_LOG(4, "AddBlockAllowList No Memory!!!");
-            return ERR_NO_MEMORY;
+            return QUELMAR_ERR_NO_MEMORY;
         }
         for (uint32_t i = 0; i < dwNum && pShort != nullptr; ++i) {
             memcpy(pCopies[i].Plate, pShort[i].Plate, sizeof(pCopies[i].Plate));
@@ -104,12 +72,13 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_AddBlockAllowInfoList(void *lpUserID, u
                                                               VehicleRecordExternEx *pstVehicleRecordExternEx,
                                                               VehicleResultInfoEx *pstVehicleResultInfo)
 {
-    static const ExportTexts texts = LIST_TEXTS("AddBlockAllowInfoList", NOT_FOUND("QUELMAR_AddBlockAllowInfoList"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("AddBlockAllowInfoList", pstVehicleRecordExternEx),
-                                ARG("AddBlockAllowInfoList", pstVehicleResultInfo)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<2> TEXTS = {
+        "QUELMAR_AddBlockAllowInfoList. Invalid param, lpUserID : %p",
+        {"QUELMAR_AddBlockAllowInfoList. Invalid param, pstVehicleRecordExternEx : %p",
+         "QUELMAR_AddBlockAllowInfoList. Invalid param, pstVehicleResultInfo : %p"},
+        "AddBlockAllowInfoList start lpUserID:%p", "QUELMAR_AddBlockAllowInfoList. Not find the device userID : %p",
+        "AddBlockAllowInfoList fail, retcode : %d, userID : %p", "AddBlockAllowInfoList end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pstVehicleRecordExternEx, pstVehicleResultInfo}, [&](CNetKEPO &dev) {
         return dev.addBlockAllowInfoList(dwListType, pstVehicleRecordExternEx, pstVehicleResultInfo);
     });
 }
@@ -118,12 +87,13 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyBlockAllowList(void *lpUserID, ui
                                                              VehicleRecord *pstVehicleRecord,
                                                              VehicleResult *pstVehicleResultInfo)
 {
-    static const ExportTexts texts = LIST_TEXTS("ModifyBlockAllowList", NOT_FOUND("QUELMAR_ModifyAllowVehicleRecord"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("ModifyBlockAllowList", pstVehicleRecord),
-                                ARG("ModifyBlockAllowList", pstVehicleResultInfo)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<2> TEXTS = {
+        "QUELMAR_ModifyBlockAllowList. Invalid param, lpUserID : %p",
+        {"QUELMAR_ModifyBlockAllowList. Invalid param, pstVehicleRecord : %p",
+         "QUELMAR_ModifyBlockAllowList. Invalid param, pstVehicleResultInfo : %p"},
+        "ModifyBlockAllowList start lpUserID:%p", "QUELMAR_ModifyAllowVehicleRecord. Not find the device userID : %p",
+        "ModifyBlockAllowList fail, retcode : %d, userID : %p", "ModifyBlockAllowList end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pstVehicleRecord, pstVehicleResultInfo}, [&](CNetKEPO &dev) {
         // A short record changes the entry's other members to zero and an empty comment.
         VehicleRecordEx stFull;
         memset(&stFull, 0, sizeof(stFull));
@@ -139,13 +109,14 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyBlockAllowListByID(void *lpUserID
                                                                  VehicleRecordEx *pstVehicleRecord,
                                                                  VehicleResult *pstVehicleResultInfo)
 {
-    static const ExportTexts texts =
-        LIST_TEXTS("ModifyBlockAllowListByID", NOT_FOUND("QUELMAR_ModifyBlockAllowListByID"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("ModifyBlockAllowListByID", pstVehicleRecord),
-                                ARG("ModifyBlockAllowListByID", pstVehicleResultInfo)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<2> TEXTS = {
+        "QUELMAR_ModifyBlockAllowListByID. Invalid param, lpUserID : %p",
+        {"QUELMAR_ModifyBlockAllowListByID. Invalid param, pstVehicleRecord : %p",
+         "QUELMAR_ModifyBlockAllowListByID. Invalid param, pstVehicleResultInfo : %p"},
+        "ModifyBlockAllowListByID start lpUserID:%p",
+        "QUELMAR_ModifyBlockAllowListByID. Not find the device userID : %p",
+        "ModifyBlockAllowListByID fail, retcode : %d, userID : %p", "ModifyBlockAllowListByID end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pstVehicleRecord, pstVehicleResultInfo}, [&](CNetKEPO &dev) {
         return dev.modifyBlockAllowList(dwListType, pstVehicleRecord, pstVehicleResultInfo);
     });
 }
@@ -154,13 +125,14 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyBlockAllowListByPlate(
     void *lpUserID, uint32_t dwListType, VehicleRecordEx *pstVehicleRecord,
     VehiclePlateResultInfo *pstVehiclePlateResultInfo)
 {
-    static const ExportTexts texts =
-        LIST_TEXTS("ModifyBlockAllowListByPlate", NOT_FOUND("QUELMAR_ModifyBlockAllowListByPlate"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("ModifyBlockAllowListByPlate", pstVehicleRecord),
-                                ARG("ModifyBlockAllowListByPlate", pstVehiclePlateResultInfo)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<2> TEXTS = {
+        "QUELMAR_ModifyBlockAllowListByPlate. Invalid param, lpUserID : %p",
+        {"QUELMAR_ModifyBlockAllowListByPlate. Invalid param, pstVehicleRecord : %p",
+         "QUELMAR_ModifyBlockAllowListByPlate. Invalid param, pstVehiclePlateResultInfo : %p"},
+        "ModifyBlockAllowListByPlate start lpUserID:%p",
+        "QUELMAR_ModifyBlockAllowListByPlate. Not find the device userID : %p",
+        "ModifyBlockAllowListByPlate fail, retcode : %d, userID : %p", "ModifyBlockAllowListByPlate end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pstVehicleRecord, pstVehiclePlateResultInfo}, [&](CNetKEPO &dev) {
         return dev.modifyBlockAllowListByPlate(dwListType, pstVehicleRecord, pstVehiclePlateResultInfo);
     });
 }
@@ -168,8 +140,11 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyBlockAllowListByPlate(
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_DeleteBlockAllowList(void *lpUserID, uint32_t dwListType,
                                                              int32_t dwVehicleID)
 {
-    static const ExportTexts texts = LIST_TEXTS("DeleteBlockAllowList", NOT_FOUND("QUELMAR_DeleteBlockAllowList"));
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<> TEXTS = {
+        "QUELMAR_DeleteBlockAllowList. Invalid param, lpUserID : %p", {}, "DeleteBlockAllowList start lpUserID:%p",
+        "QUELMAR_DeleteBlockAllowList. Not find the device userID : %p",
+        "DeleteBlockAllowList fail, retcode : %d, userID : %p", "DeleteBlockAllowList end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, [&](CNetKEPO &dev) {
         // One ID through the batch delete; the device's code for it decides.
         int32_t nId = dwVehicleID;
         VehicleResult stResults[QUELMAR_VEHICLE_RESULT_MAX];
@@ -179,7 +154,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_DeleteBlockAllowList(void *lpUserID, ui
         int32_t nRet = dev.batchDelBlockAllowList(dwListType, &stIds, &stResultList);
         if (nRet != 0)
             return nRet;
-        return stResults[0].ResultCode != 0 ? ERR_REFUSED : 0;
+        return stResults[0].ResultCode != 0 ? QUELMAR_ERR_ENTRY_REFUSED : 0;
     });
 }
 
@@ -187,12 +162,13 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchDelBlockAllowList(void *lpUserID, 
                                                                VehicleRecordIdList *pstVehicleRecordIdList,
                                                                VehicleResultInfo *pstVehicleResultInfo)
 {
-    static const ExportTexts texts = LIST_TEXTS("BatchDelBlockAllowList", NOT_FOUND("QUELMAR_BatchDelBlockAllowList"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("BatchDelBlockAllowList", pstVehicleRecordIdList),
-                                ARG("BatchDelBlockAllowList", pstVehicleResultInfo)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<2> TEXTS = {
+        "QUELMAR_BatchDelBlockAllowList. Invalid param, lpUserID : %p",
+        {"QUELMAR_BatchDelBlockAllowList. Invalid param, pstVehicleRecordIdList : %p",
+         "QUELMAR_BatchDelBlockAllowList. Invalid param, pstVehicleResultInfo : %p"},
+        "BatchDelBlockAllowList start lpUserID:%p", "QUELMAR_BatchDelBlockAllowList. Not find the device userID : %p",
+        "BatchDelBlockAllowList fail, retcode : %d, userID : %p", "BatchDelBlockAllowList end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pstVehicleRecordIdList, pstVehicleResultInfo}, [&](CNetKEPO &dev) {
         return dev.batchDelBlockAllowList(dwListType, pstVehicleRecordIdList, pstVehicleResultInfo);
     });
 }
@@ -201,13 +177,15 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchDelBlockAllowListByIDList(
     void *lpUserID, uint32_t dwListType, VehicleRecordIdList *pstVehicleRecordIdList,
     VehicleResultInfo *pstVehicleResultInfo)
 {
-    static const ExportTexts texts =
-        LIST_TEXTS("BatchDelBlockAllowListByIDList", NOT_FOUND("QUELMAR_BatchDelBlockAllowListByIDList"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("BatchDelBlockAllowListByIDList", pstVehicleRecordIdList),
-                                ARG("BatchDelBlockAllowListByIDList", pstVehicleResultInfo)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<2> TEXTS = {
+        "QUELMAR_BatchDelBlockAllowListByIDList. Invalid param, lpUserID : %p",
+        {"QUELMAR_BatchDelBlockAllowListByIDList. Invalid param, pstVehicleRecordIdList : %p",
+         "QUELMAR_BatchDelBlockAllowListByIDList. Invalid param, pstVehicleResultInfo : %p"},
+        "BatchDelBlockAllowListByIDList start lpUserID:%p",
+        "QUELMAR_BatchDelBlockAllowListByIDList. Not find the device userID : %p",
+        "BatchDelBlockAllowListByIDList fail, retcode : %d, userID : %p",
+        "BatchDelBlockAllowListByIDList end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pstVehicleRecordIdList, pstVehicleResultInfo}, [&](CNetKEPO &dev) {
         return dev.batchDelBlockAllowList(dwListType, pstVehicleRecordIdList, pstVehicleResultInfo);
     });
 }
@@ -216,35 +194,37 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchDelBlockAllowListByPlateList(
     void *lpUserID, uint32_t dwListType, VehicleRecordPlateList *pstVehicleRecordPlateList,
     VehiclePlateResultList *pstVehiclePlateResultList)
 {
-    static const ExportTexts texts =
-        LIST_TEXTS("BatchDelBlockAllowListByPlateList", NOT_FOUND("QUELMAR_BatchDelBlockAllowListByPlateList"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("BatchDelBlockAllowListByPlateList", pstVehicleRecordPlateList),
-                                ARG("BatchDelBlockAllowListByPlateList", pstVehiclePlateResultList)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<2> TEXTS = {
+        "QUELMAR_BatchDelBlockAllowListByPlateList. Invalid param, lpUserID : %p",
+        {"QUELMAR_BatchDelBlockAllowListByPlateList. Invalid param, pstVehicleRecordPlateList : %p",
+         "QUELMAR_BatchDelBlockAllowListByPlateList. Invalid param, pstVehiclePlateResultList : %p"},
+        "BatchDelBlockAllowListByPlateList start lpUserID:%p",
+        "QUELMAR_BatchDelBlockAllowListByPlateList. Not find the device userID : %p",
+        "BatchDelBlockAllowListByPlateList fail, retcode : %d, userID : %p",
+        "BatchDelBlockAllowListByPlateList end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pstVehicleRecordPlateList, pstVehiclePlateResultList}, [&](CNetKEPO &dev) {
         return dev.batchDelBlockAllowListByPlateList(dwListType, pstVehicleRecordPlateList, pstVehiclePlateResultList);
     });
 }
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_EmptyBlockAllowList(void *lpUserID, uint32_t dwListType)
 {
-    static const ExportTexts texts = {"QUELMAR_EmptyBlockAllowList. Invalid param, lpUserID : %p",
-                                      NOT_FOUND("QUELMAR_EmptyBlockAllowList"),
-                                      "QUELMAR_EmptyRecordsList fail, retcode : %d, userID : %p",
-                                      "EmptyBlockAllowList start lpUserID:%p", "EmptyBlockAllowList end lpUserID:%p",
-                                      ERR_DEVICE_NOT_FOUND};
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) { return dev.emptyBlockAllowList(dwListType); });
+    static constexpr ExportTexts<> TEXTS = {
+        "QUELMAR_EmptyBlockAllowList. Invalid param, lpUserID : %p", {}, "EmptyBlockAllowList start lpUserID:%p",
+        "QUELMAR_EmptyBlockAllowList. Not find the device userID : %p",
+        "QUELMAR_EmptyRecordsList fail, retcode : %d, userID : %p", "EmptyBlockAllowList end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, [&](CNetKEPO &dev) { return dev.emptyBlockAllowList(dwListType); });
 }
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_QueryBlockAllowInfo(void *lpUserID, uint32_t dwListType,
                                                             int32_t dwVehicleID, VehicleRecord *pstVehicleRecord)
 {
-    static const ExportTexts texts = LIST_TEXTS("QueryBlockAllowInfo", NOT_FOUND("QueryBlockAllowInfo"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("QueryBlockAllowInfo", pstVehicleRecord)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<1> TEXTS = {
+        "QUELMAR_QueryBlockAllowInfo. Invalid param, lpUserID : %p",
+        {"QUELMAR_QueryBlockAllowInfo. Invalid param, pstVehicleRecord : %p"}, "QueryBlockAllowInfo start lpUserID:%p",
+        "QueryBlockAllowInfo. Not find the device userID : %p", "QueryBlockAllowInfo fail, retcode : %d, userID : %p",
+        "QueryBlockAllowInfo end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pstVehicleRecord}, [&](CNetKEPO &dev) {
         return dev.queryBlockAllowInfo(dwListType, dwVehicleID, pstVehicleRecord);
     });
 }
@@ -253,11 +233,12 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_QueryBlockAllowInfoByID(void *lpUserID,
                                                                 int32_t dwVehicleID,
                                                                 VehicleRecordEx *pstVehicleRecord)
 {
-    static const ExportTexts texts = LIST_TEXTS("QueryBlockAllowInfoByID", NOT_FOUND("QueryBlockAllowInfoByID"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("QueryBlockAllowInfoByID", pstVehicleRecord)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<1> TEXTS = {
+        "QUELMAR_QueryBlockAllowInfoByID. Invalid param, lpUserID : %p",
+        {"QUELMAR_QueryBlockAllowInfoByID. Invalid param, pstVehicleRecord : %p"},
+        "QueryBlockAllowInfoByID start lpUserID:%p", "QueryBlockAllowInfoByID. Not find the device userID : %p",
+        "QueryBlockAllowInfoByID fail, retcode : %d, userID : %p", "QueryBlockAllowInfoByID end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pstVehicleRecord}, [&](CNetKEPO &dev) {
         return dev.queryBlockAllowInfoByID(dwListType, dwVehicleID, pstVehicleRecord);
     });
 }
@@ -266,12 +247,13 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_QueryBlockAllowInfoByPlate(void *lpUser
                                                                    const char *pszPlateNo,
                                                                    VehicleRecordEx *pstVehicleRecord)
 {
-    static const ExportTexts texts = LIST_TEXTS("QueryBlockAllowInfoByPlate", NOT_FOUND("QueryBlockAllowInfoByPlate"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("QueryBlockAllowInfoByPlate", pszPlateNo),
-                                ARG("QueryBlockAllowInfoByPlate", pstVehicleRecord)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<2> TEXTS = {
+        "QUELMAR_QueryBlockAllowInfoByPlate. Invalid param, lpUserID : %p",
+        {"QUELMAR_QueryBlockAllowInfoByPlate. Invalid param, pszPlateNo : %p",
+         "QUELMAR_QueryBlockAllowInfoByPlate. Invalid param, pstVehicleRecord : %p"},
+        "QueryBlockAllowInfoByPlate start lpUserID:%p", "QueryBlockAllowInfoByPlate. Not find the device userID : %p",
+        "QueryBlockAllowInfoByPlate fail, retcode : %d, userID : %p", "QueryBlockAllowInfoByPlate end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pszPlateNo, pstVehicleRecord}, [&](CNetKEPO &dev) {
         return dev.queryBlockAllowInfoByPlate(dwListType, pszPlateNo, pstVehicleRecord);
     });
 }
@@ -280,13 +262,14 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchQueryBlockAllowList(void *lpUserID
                                                                  BatchQueryRuleInfo *pstBatchQueryRuleInfo,
                                                                  BatchQueryResultInfo *pstBatchQueryResultInfo)
 {
-    static const ExportTexts texts =
-        LIST_TEXTS("BatchQueryBlockAllowList", NOT_FOUND("QUELMAR_BatchQueryBlockAllowList"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("BatchQueryBlockAllowList", pstBatchQueryRuleInfo),
-                                ARG("BatchQueryBlockAllowList", pstBatchQueryResultInfo)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<2> TEXTS = {
+        "QUELMAR_BatchQueryBlockAllowList. Invalid param, lpUserID : %p",
+        {"QUELMAR_BatchQueryBlockAllowList. Invalid param, pstBatchQueryRuleInfo : %p",
+         "QUELMAR_BatchQueryBlockAllowList. Invalid param, pstBatchQueryResultInfo : %p"},
+        "BatchQueryBlockAllowList start lpUserID:%p",
+        "QUELMAR_BatchQueryBlockAllowList. Not find the device userID : %p",
+        "BatchQueryBlockAllowList fail, retcode : %d, userID : %p", "BatchQueryBlockAllowList end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pstBatchQueryRuleInfo, pstBatchQueryResultInfo}, [&](CNetKEPO &dev) {
         return dev.batchQueryBlockAllowList(dwListType, pstBatchQueryRuleInfo, pstBatchQueryResultInfo);
     });
 }
@@ -295,12 +278,13 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchQueryVehicleList(void *lpUserID, u
                                                               BatchQueryRuleList *pstBatchQueryRuleList,
                                                               BatchQueryResultInfo *pstBatchQueryResultInfo)
 {
-    static const ExportTexts texts = LIST_TEXTS("BatchQueryVehicleList", NOT_FOUND("QUELMAR_BatchQueryVehicleList"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("BatchQueryVehicleList", pstBatchQueryRuleList),
-                                ARG("BatchQueryVehicleList", pstBatchQueryResultInfo)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<2> TEXTS = {
+        "QUELMAR_BatchQueryVehicleList. Invalid param, lpUserID : %p",
+        {"QUELMAR_BatchQueryVehicleList. Invalid param, pstBatchQueryRuleList : %p",
+         "QUELMAR_BatchQueryVehicleList. Invalid param, pstBatchQueryResultInfo : %p"},
+        "BatchQueryVehicleList start lpUserID:%p", "QUELMAR_BatchQueryVehicleList. Not find the device userID : %p",
+        "BatchQueryVehicleList fail, retcode : %d, userID : %p", "BatchQueryVehicleList end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pstBatchQueryRuleList, pstBatchQueryResultInfo}, [&](CNetKEPO &dev) {
         return dev.batchQueryVehicleList(dwListType, pstBatchQueryRuleList, pstBatchQueryResultInfo);
     });
 }
@@ -309,51 +293,48 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchQueryVehicleInfoList(void *lpUserI
                                                                   BatchQueryRuleList *pstBatchQueryRuleList,
                                                                   BatchQueryResultInfoEx *pstBatchQueryResultInfo)
 {
-    static const ExportTexts texts =
-        LIST_TEXTS("BatchQueryVehicleInfoList", NOT_FOUND("QUELMAR_BatchQueryVehicleInfoList"));
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("BatchQueryVehicleInfoList", pstBatchQueryRuleList),
-                                ARG("BatchQueryVehicleInfoList", pstBatchQueryResultInfo)}))
-        return 0;
-    return RunDeviceExport(lpUserID, texts, [&](CNetKEPO &dev) {
+    static constexpr ExportTexts<2> TEXTS = {
+        "QUELMAR_BatchQueryVehicleInfoList. Invalid param, lpUserID : %p",
+        {"QUELMAR_BatchQueryVehicleInfoList. Invalid param, pstBatchQueryRuleList : %p",
+         "QUELMAR_BatchQueryVehicleInfoList. Invalid param, pstBatchQueryResultInfo : %p"},
+        "BatchQueryVehicleInfoList start lpUserID:%p",
+        "QUELMAR_BatchQueryVehicleInfoList. Not find the device userID : %p",
+        "BatchQueryVehicleInfoList fail, retcode : %d, userID : %p", "BatchQueryVehicleInfoList end lpUserID:%p"};
+    return RunDeviceExport(lpUserID, TEXTS, {pstBatchQueryRuleList, pstBatchQueryResultInfo}, [&](CNetKEPO &dev) {
         return dev.batchQueryVehicleInfoList(dwListType, pstBatchQueryRuleList, pstBatchQueryResultInfo);
     });
 }
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ExportBlockAllowListFile(void *lpUserID, const char *pcFile)
 {
-    static const ExportTexts texts = {"QUELMAR_ExportBlackWhiteListFile. Invalid param, lpUserID : %p",
-                                      NOT_FOUND("QUELMAR_ExportBlackWhiteListFile"),
-                                      "ExportBlackWhiteListFile fail, retcode : %d, userID : %p", nullptr,
-                                      "ExportBlackWhiteListFile end lpUserID:%p", ERR_DEVICE_NOT_FOUND};
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("ExportBlackWhiteListFile", pcFile)}))
-        return 0;
-    if (lpUserID != nullptr) {
-        WRITE_LOG(2, "ExportBlackWhiteListFile start lpUserID:%p, pcFile:%s", lpUserID, pcFile);
-        if (!ListFileNamed(pcFile))
-            return 0;
-    }
-    return RunDeviceExport(lpUserID, texts,
-                           [&](CNetKEPO &dev) { return dev.exportBlockAllowListFile(lpUserID, pcFile); });
+    static constexpr ExportTexts<1> TEXTS = {
+        "QUELMAR_ExportBlackWhiteListFile. Invalid param, lpUserID : %p",
+        {"QUELMAR_ExportBlackWhiteListFile. Invalid param, pcFile : %p"}, nullptr,
+        "QUELMAR_ExportBlackWhiteListFile. Not find the device userID : %p",
+        "ExportBlackWhiteListFile fail, retcode : %d, userID : %p", "ExportBlackWhiteListFile end lpUserID:%p"};
+    return RunDeviceExport(
+        lpUserID, TEXTS, {pcFile},
+        [&] {
+            WRITE_LOG(2, "ExportBlackWhiteListFile start lpUserID:%p, pcFile:%s", lpUserID, pcFile);
+            return ListFileNamed(pcFile);
+        },
+        [&](CNetKEPO &dev) { return dev.exportBlockAllowListFile(lpUserID, pcFile); });
 }
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ImportBlockAllowListFile(void *lpUserID, const char *pcFile)
 {
-    static const ExportTexts texts = {"QUELMAR_ImportBlackWhiteListFile. Invalid param, lpUserID : %p",
-                                      NOT_FOUND("QUELMAR_ImportBlackWhiteListFile"),
-                                      "ImportBlackWhiteListFile fail, retcode : %d, userID : %p", nullptr,
-                                      "ImportBlackWhiteListFile end lpUserID:%p", ERR_DEVICE_NOT_FOUND};
-    if (g_pSigleObject == nullptr ||
-        !ArgsPresent(lpUserID, {ARG("ImportBlackWhiteListFile", pcFile)}))
-        return 0;
-    if (lpUserID != nullptr) {
-        WRITE_LOG(2, "ImportBlackWhiteListFile start lpUserID:%p,pcFile:%s", lpUserID, pcFile);
-        if (!ListFileNamed(pcFile))
-            return 0;
-    }
-    return RunDeviceExport(lpUserID, texts,
-                           [&](CNetKEPO &dev) { return dev.importBlockAllowListFile(lpUserID, pcFile); });
+    static constexpr ExportTexts<1> TEXTS = {
+        "QUELMAR_ImportBlackWhiteListFile. Invalid param, lpUserID : %p",
+        {"QUELMAR_ImportBlackWhiteListFile. Invalid param, pcFile : %p"}, nullptr,
+        "QUELMAR_ImportBlackWhiteListFile. Not find the device userID : %p",
+        "ImportBlackWhiteListFile fail, retcode : %d, userID : %p", "ImportBlackWhiteListFile end lpUserID:%p"};
+    return RunDeviceExport(
+        lpUserID, TEXTS, {pcFile},
+        [&] {
+            WRITE_LOG(2, "ImportBlackWhiteListFile start lpUserID:%p,pcFile:%s", lpUserID, pcFile);
+            return ListFileNamed(pcFile);
+        },
+        [&](CNetKEPO &dev) { return dev.importBlockAllowListFile(lpUserID, pcFile); });
 }
 
 } // extern "C"

@@ -6,50 +6,47 @@
 #include "src/eventServer_thread.h"
 #include "src/event_handlers.h"
 #include "src/export_frame.h"
+#include "src/sdk_codes.h"
 #include "src/sigleObject.h"
 
 using namespace ns_Marobi;
 
 namespace {
 
-// A setter's thread that could not be had: the same code a post to a missing thread gives.
-constexpr int32_t ERR_NO_THREAD = 101;
-
-// The listener and one report thread that a per-device event callback needs; false (code
-// stored) when either cannot be had.
+// What the vehicle and the gate-alarm setters differ by: the listener's handler for their
+// notifications, their report thread, and their log lines.
 template <class ReportThread>
-bool EnsureEventThreads(std::atomic<ReportThread *> &pReport, const char *pszNoListener, const char *pszNoReport)
+struct ReportKind {
+    int32_t (*pfSetHandler)(NotificationHandler);
+    NotificationHandler pfHandler;
+    std::atomic<ReportThread *> CSigleObject::*pmReport;
+    const char *pszNoListener;
+    const char *pszNoReport;
+    const char *pszSuccess;
+};
+
+const ReportKind<CVehicleInfoReportThread> VEHICLE_KIND = {
+    setVehicleInfoHandler, vehicleInfoReport, &CSigleObject::m_pVehicleReportThread,
+    "QUELMAR_SetVehicleInfoCallBack, vehicleInfo server thread not start",
+    "QUELMAR_SetVehicleInfoCallBack, vehicleInfo report thread not start", "QUELMAR_SetVehicleInfoCallBack Success!!"};
+const ReportKind<CGateAlarmReportThread> GATE_ALARM_KIND = {
+    setGateAlarmHandler, gateAlarmReport, &CSigleObject::m_pGateAlarmReportThread,
+    "Gate alarm server thread not start", "Gate Alarm report thread not start", "Success!!"};
+
+// Installs the kind's handler and makes sure the listener and its report thread exist;
+// only then fnStore stores the device's pair. A thread that could not be had gives the
+// code a post to a missing thread gives.
+template <class ReportThread, class Store>
+ExportStatus SetReportCallBack(const ReportKind<ReportThread> &kind, Store &&fnStore)
 {
     CSigleObject *pGlobal = g_pSigleObject;
-    if (pGlobal->m_pAlarmServerThread.load() == nullptr)
-        pGlobal->m_pAlarmServerThread.store(CAlarmServerThreadKEPO_Old::GetInstance());
-    if (pGlobal->m_pAlarmServerThread.load() == nullptr) {
-        WRITE_LOG(5, "%s", pszNoListener);
-        StoreLastError(ERR_NO_THREAD);
-        return false;
-    }
-    if (pReport.load() == nullptr)
-        pReport.store(ReportThread::GetInstance());
-    if (pReport.load() == nullptr) {
-        WRITE_LOG(5, "%s", pszNoReport);
-        StoreLastError(ERR_NO_THREAD);
-        return false;
-    }
-    return true;
-}
-
-// The device behind a handle with a reference held, or null after the failure is logged
-// and stored.
-CNetKEPO *LookUpDevice(void *lpUserID, const char *pszNullHandle)
-{
-    if (InvalidPointer(lpUserID, pszNullHandle))
-        return nullptr;
-    CNetKEPO *pDevice = g_pSigleObject->findDevice(lpUserID);
-    if (pDevice == nullptr) {
-        WRITE_LOG(4, "Not find the device userID : %p", lpUserID);
-        StoreLastError(ERR_DEVICE_NOT_FOUND);
-    }
-    return pDevice;
+    kind.pfSetHandler(kind.pfHandler);
+    if (pGlobal->startThread(&CSigleObject::m_pAlarmServerThread, kind.pszNoListener) == nullptr ||
+        pGlobal->startThread(kind.pmReport, kind.pszNoReport) == nullptr)
+        return ExportStatus::Logged(CODE_NO_THREAD);
+    fnStore();
+    WRITE_LOG(4, "%s", kind.pszSuccess);
+    return 0;
 }
 
 } // namespace
@@ -59,11 +56,10 @@ extern "C" {
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetAlarmCallBack(void *lpUserID, AlarmMessCallBack_PF pfAlarmCallBack,
                                                           void *pUser)
 {
-    static const ExportTexts texts = {"QUELMAR_SetAlarmCallBack. Invalid param, lpUserID : %p",
-                                      "QUELMAR_SetAlarmCallBack. Not find the device userID : %p",
-                                      "QUELMAR_SetAlarmCallBack fail, retcode : %d, userID : %p", nullptr, nullptr,
-                                      ERR_DEVICE_NOT_FOUND};
-    return RunDeviceExport(lpUserID, texts,
+    static constexpr ExportTexts<> TEXTS = {"QUELMAR_SetAlarmCallBack. Invalid param, lpUserID : %p", {}, nullptr,
+                                            "QUELMAR_SetAlarmCallBack. Not find the device userID : %p",
+                                            "QUELMAR_SetAlarmCallBack fail, retcode : %d, userID : %p"};
+    return RunDeviceExport(lpUserID, TEXTS,
                            [&](CNetKEPO &dev) { return dev.setAlarmCBFunc_V30(pfAlarmCallBack, pUser); });
 }
 
@@ -71,12 +67,14 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetIOInputAlarmCallBack(void *lpUserID,
                                                                  IOInAlarmMessCallBack_PF pfIOInAlarmCallBack,
                                                                  void *pUser)
 {
-    if (g_pSigleObject == nullptr)
+    static constexpr ExportTexts<> TEXTS = {"Invalid param, lpUserID:%p", {}, nullptr,
+                                            "Not find the device userID : %p", nullptr};
+    if (RunDeviceExport(lpUserID, TEXTS, [&](CNetKEPO &dev) {
+            dev.setIOInputAlarmCallBack(pfIOInAlarmCallBack, pUser);
+            return 0;
+        }) == 0)
         return 0;
-    CDeviceRef device(LookUpDevice(lpUserID, "Invalid param, lpUserID:%p"));
-    if (!device)
-        return 0;
-    device->setIOInputAlarmCallBack(pfIOInAlarmCallBack, pUser);
+    // The library's filter becomes the device's general alarm callback.
     return QUELMAR_SetAlarmCallBack(lpUserID, IOInAlarmMessCallBack, pUser);
 }
 
@@ -84,36 +82,21 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetVehicleInfoCallBack(void *lpUserID,
                                                                 VehicleInfoCallBack_PF pfVehicleInfoCallBack,
                                                                 void *pUser)
 {
-    if (g_pSigleObject == nullptr)
-        return 0;
-    CDeviceRef device(LookUpDevice(lpUserID, "QUELMAR_SetVehicleInfoCallBack. Invalid param, lpUserID : %p"));
-    if (!device)
-        return 0;
-    setVehicleInfoHandler(vehicleInfoReport);
-    if (!EnsureEventThreads(g_pSigleObject->m_pVehicleReportThread,
-                            "QUELMAR_SetVehicleInfoCallBack, vehicleInfo server thread not start",
-                            "QUELMAR_SetVehicleInfoCallBack, vehicleInfo report thread not start"))
-        return 0;
-    device->setVehicleInfoCallBack(pfVehicleInfoCallBack, pUser);
-    WRITE_LOG(4, "QUELMAR_SetVehicleInfoCallBack Success!!");
-    return 1;
+    static constexpr ExportTexts<> TEXTS = {"QUELMAR_SetVehicleInfoCallBack. Invalid param, lpUserID : %p", {},
+                                            nullptr, "Not find the device userID : %p", nullptr};
+    return RunDeviceExport(lpUserID, TEXTS, [&](CNetKEPO &dev) {
+        return SetReportCallBack(VEHICLE_KIND, [&] { dev.setVehicleInfoCallBack(pfVehicleInfoCallBack, pUser); });
+    });
 }
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetGateAlarmCallBack(void *lpUserID, GateAlarmCallBack_PF pfGateAlarmCallBack,
                                                               void *pUser)
 {
-    if (g_pSigleObject == nullptr)
-        return 0;
-    CDeviceRef device(LookUpDevice(lpUserID, "Invalid param, lpUserID : %p"));
-    if (!device)
-        return 0;
-    setGateAlarmHandler(gateAlarmReport);
-    if (!EnsureEventThreads(g_pSigleObject->m_pGateAlarmReportThread, "Gate alarm server thread not start",
-                            "Gate Alarm report thread not start"))
-        return 0;
-    device->setGateAlarmCallBack(pfGateAlarmCallBack, pUser);
-    WRITE_LOG(4, "Success!!");
-    return 1;
+    static constexpr ExportTexts<> TEXTS = {"Invalid param, lpUserID : %p", {}, nullptr,
+                                            "Not find the device userID : %p", nullptr};
+    return RunDeviceExport(lpUserID, TEXTS, [&](CNetKEPO &dev) {
+        return SetReportCallBack(GATE_ALARM_KIND, [&] { dev.setGateAlarmCallBack(pfGateAlarmCallBack, pUser); });
+    });
 }
 
 } // extern "C"

@@ -8,6 +8,7 @@
 #include "src/alarmThread_KEPO.h"
 #include "src/eventServer_thread.h"
 #include "src/event_handlers.h"
+#include "src/sdk_codes.h"
 #include "src/sigleObject.h"
 
 namespace ns_Marobi {
@@ -118,27 +119,14 @@ int32_t CNetKEPO::fetchRSAPublicKey(KepoLoginInfo &stLogin)
 // only when every step went through.
 int32_t CNetKEPO::setAlarmCBFunc_V30(AlarmMessCallBack_PF pfCallBack, void *pUser)
 {
-    constexpr int32_t ERR_NO_THREAD = 101;
     CSigleObject *pGlobal = g_pSigleObject;
     setAlarmMsgHandler(reportAlarmMsg);
-    if (pGlobal->m_pAlarmServerThread.load() == nullptr)
-        pGlobal->m_pAlarmServerThread.store(CAlarmServerThreadKEPO_Old::GetInstance());
-    if (pGlobal->m_pAlarmServerThread.load() == nullptr) {
-        WRITE_LOG(5, "setAlarmCBFunc_V30, thread not start");
-        return ERR_NO_THREAD;
-    }
-    if (pGlobal->m_pAlarmReportThread.load() == nullptr)
-        pGlobal->m_pAlarmReportThread.store(CKepoAlarmReportThread::GetInstance());
-    if (pGlobal->m_pAlarmReportThread.load() == nullptr) {
-        WRITE_LOG(5, "setAlarmCBFunc_V30, KEPO Alarm report thread not start");
-        return ERR_NO_THREAD;
-    }
-    if (pGlobal->m_pReSubscribeThread.load() == nullptr)
-        pGlobal->m_pReSubscribeThread.store(CReSubScribeThread::GetInstance());
-    if (pGlobal->m_pReSubscribeThread.load() == nullptr) {
-        WRITE_LOG(5, "setAlarmCBFunc_V30, ReSubScribe thread thread not start.");
-        return ERR_NO_THREAD;
-    }
+    if (!pGlobal->startThread(&CSigleObject::m_pAlarmServerThread, "setAlarmCBFunc_V30, thread not start") ||
+        !pGlobal->startThread(&CSigleObject::m_pAlarmReportThread,
+                              "setAlarmCBFunc_V30, KEPO Alarm report thread not start") ||
+        !pGlobal->startThread(&CSigleObject::m_pReSubscribeThread,
+                              "setAlarmCBFunc_V30, ReSubScribe thread thread not start."))
+        return CODE_NO_THREAD;
     int32_t nRet = unsubscribeEvent();
     if (pfCallBack != nullptr) {
         if (nRet != 0)

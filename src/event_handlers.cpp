@@ -11,21 +11,17 @@
 
 namespace ns_Marobi {
 
-CNetKEPO *findDeviceByAddr(const char *pszAddr, int32_t nPort)
+namespace {
+
+// The registered device a notification came from (CSigleObject::findDeviceByAddr), with a
+// reference added; null when none, also while the global object does not exist.
+CNetKEPO *PeerDevice(const char *pszAddr, int32_t nPort)
 {
     CSigleObject *pGlobal = g_pSigleObject;
-    if (pGlobal == nullptr || pszAddr == nullptr)
-        return nullptr;
-    CReadGuard guard(pGlobal->m_rwDevice);
-    for (auto &entry : pGlobal->m_mapDevice) {
-        const KepoLoginInfo stLogin = entry.second->getLoginInfo();
-        if (stLogin.strDevIp == pszAddr && (nPort == 0 || stLogin.nHttpPort == nPort)) {
-            entry.second->AddRef();
-            return entry.second;
-        }
-    }
-    return nullptr;
+    return pGlobal != nullptr ? pGlobal->findDeviceByAddr(pszAddr, nPort) : nullptr;
 }
+
+} // namespace
 
 void reportAlarmMsg(const char *pszAddr, int32_t nPort, const char *pszBuf)
 {
@@ -33,7 +29,7 @@ void reportAlarmMsg(const char *pszAddr, int32_t nPort, const char *pszBuf)
         WRITE_LOG(4, "Report alarm msg. Alarm Msg invalid, pszBuf : %p", static_cast<const void *>(pszBuf));
         return;
     }
-    CNetKEPO *pDevice = findDeviceByAddr(pszAddr, nPort);
+    CNetKEPO *pDevice = PeerDevice(pszAddr, nPort);
     if (pDevice == nullptr)
         return;   // not one of ours: dropped without a word
     dispatchAlarmEvent(pDevice, pszBuf);
@@ -69,7 +65,7 @@ void dispatchAlarmEvent(CNetKEPO *pDevice, const char *pszBuf)
 void vehicleInfoReport(const char *pszAddr, int32_t nPort, const char *pszBuf)
 {
     (void)nPort;   // vehicle passages match the address alone
-    CNetKEPO *pDevice = findDeviceByAddr(pszAddr, 0);
+    CNetKEPO *pDevice = PeerDevice(pszAddr, 0);
     if (pDevice == nullptr)
         return;
     void *lpUserID = pDevice;
@@ -96,7 +92,7 @@ void vehicleInfoReport(const char *pszAddr, int32_t nPort, const char *pszBuf)
 void gateAlarmReport(const char *pszAddr, int32_t nPort, const char *pszBuf)
 {
     (void)nPort;
-    CNetKEPO *pDevice = findDeviceByAddr(pszAddr, 0);
+    CNetKEPO *pDevice = PeerDevice(pszAddr, 0);
     if (pDevice == nullptr)
         return;
     void *lpUserID = pDevice;

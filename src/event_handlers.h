@@ -11,10 +11,6 @@ namespace ns_Marobi {
 
 class CNetKEPO;
 
-// The first registered device, in ascending handle order, whose login address is the
-// text and whose HTTP port is nPort (0: any), with a reference added; null when none.
-CNetKEPO *findDeviceByAddr(const char *pszAddr, int32_t nPort);
-
 void reportAlarmMsg(const char *pszAddr, int32_t nPort, const char *pszBuf);
 void vehicleInfoReport(const char *pszAddr, int32_t nPort, const char *pszBuf);
 void gateAlarmReport(const char *pszAddr, int32_t nPort, const char *pszBuf);

@@ -6,6 +6,7 @@
 #include "src/NetKEPO.h"
 #include "src/alarmThread_KEPO.h"
 #include "src/keepAlive_thread.h"
+#include "src/sdk_codes.h"
 
 namespace ns_Marobi {
 
@@ -14,6 +15,13 @@ CSigleObject *g_pSigleObject = nullptr;
 namespace {
 
 std::atomic<int32_t> g_nKeepAlivePeriodMs{KEEPALIVE_PERIOD_MS};   // changed by tests only
+
+// Queues a record on a report thread; without the thread the record is not taken.
+template <class Thread, class... Args>
+int32_t PostReport(Thread *pThread, const Args &...args)
+{
+    return pThread != nullptr ? pThread->pushReport(args...) : CODE_NO_THREAD;
+}
 
 } // namespace
 
@@ -47,47 +55,85 @@ void CSigleObject::releaseObject(CRefObject *pObject)
         pObject->Release();
 }
 
+void CSigleObject::addDevice(CNetKEPO *pDevice)
+{
+    CWriteGuard guard(m_rwDevice);
+    m_mapDevice[pDevice] = pDevice;
+}
+
+CNetKEPO *CSigleObject::takeDevice(const void *lpUserID)
+{
+    CWriteGuard guard(m_rwDevice);
+    auto it = m_mapDevice.find(lpUserID);
+    if (it == m_mapDevice.end())
+        return nullptr;
+    CNetKEPO *pDevice = it->second;
+    m_mapDevice.erase(it);
+    return pDevice;
+}
+
+CNetKEPO *CSigleObject::findDeviceByLogin(const std::function<bool(const KepoLoginInfo &)> &fnMatch)
+{
+    CReadGuard guard(m_rwDevice);
+    for (auto &entry : m_mapDevice) {
+        if (fnMatch(entry.second->getLoginInfo())) {
+            entry.second->AddRef();
+            return entry.second;
+        }
+    }
+    return nullptr;
+}
+
+CNetKEPO *CSigleObject::findDeviceByAddr(const char *pszAddr, int32_t nPort)
+{
+    if (pszAddr == nullptr)
+        return nullptr;
+    return findDeviceByLogin([&](const KepoLoginInfo &stLogin) {
+        return stLogin.strDevIp == pszAddr && (nPort == 0 || stLogin.nHttpPort == nPort);
+    });
+}
+
+size_t CSigleObject::deviceCount()
+{
+    CReadGuard guard(m_rwDevice);
+    return m_mapDevice.size();
+}
+
+void CSigleObject::logNotStarted(const char *pszNotStarted)
+{
+    if (pszNotStarted != nullptr)
+        WRITE_LOG(5, "%s", pszNotStarted);
+}
+
 int32_t CSigleObject::setExceptionReportCallBack(ExceptionCallBack_PF pfCallBack, void *pUser)
 {
     CExceptionReportThread *pThread = m_pExceptionThread.load();
     if (pThread == nullptr)
-        return 101;
+        return CODE_NO_THREAD;
     return pThread->setCallBack(pfCallBack, pUser);
 }
 
 int32_t CSigleObject::postExceptionReport(void *lpUserID, uint32_t dwType, const ExceptionInfo &stInfo)
 {
-    CExceptionReportThread *pThread = m_pExceptionThread.load();
-    if (pThread == nullptr)
-        return 101;
-    return pThread->pushReport(lpUserID, dwType, stInfo);
+    return PostReport(m_pExceptionThread.load(), lpUserID, dwType, stInfo);
 }
 
 int32_t CSigleObject::postAlarmReport(void *lpUserID, AlarmMessCallBack_PF pfCallBack, void *pUser,
                                       const KepoReportInfo &stInfo)
 {
-    CKepoAlarmReportThread *pThread = m_pAlarmReportThread.load();
-    if (pThread == nullptr)
-        return 101;
-    return pThread->pushReport(lpUserID, pfCallBack, pUser, stInfo);
+    return PostReport(m_pAlarmReportThread.load(), lpUserID, pfCallBack, pUser, stInfo);
 }
 
 int32_t CSigleObject::postVehicleReport(void *lpUserID, VehicleInfoCallBack_PF pfCallBack, void *pUser,
                                         const VehicleInfoData &stInfo)
 {
-    CVehicleInfoReportThread *pThread = m_pVehicleReportThread.load();
-    if (pThread == nullptr)
-        return 101;
-    return pThread->pushReport(lpUserID, pfCallBack, pUser, stInfo);
+    return PostReport(m_pVehicleReportThread.load(), lpUserID, pfCallBack, pUser, stInfo);
 }
 
 int32_t CSigleObject::postGateAlarmReport(void *lpUserID, GateAlarmCallBack_PF pfCallBack, void *pUser,
                                           const GateAlarmInfo &stInfo)
 {
-    CGateAlarmReportThread *pThread = m_pGateAlarmReportThread.load();
-    if (pThread == nullptr)
-        return 101;
-    return pThread->pushReport(lpUserID, pfCallBack, pUser, stInfo);
+    return PostReport(m_pGateAlarmReportThread.load(), lpUserID, pfCallBack, pUser, stInfo);
 }
 
 void CSigleObject::removeReSubscribeDevice(const void *lpUserID)

@@ -4,7 +4,9 @@
 #define QUELMAR_SRC_SIGLEOBJECT_H
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -24,6 +26,7 @@ class CAlarmServerThreadKEPO_Old;
 class CKepoAlarmReportThread;
 class CVehicleInfoReportThread;
 class CGateAlarmReportThread;
+struct KepoLoginInfo;
 
 class CSigleObject {
 public:
@@ -36,6 +39,17 @@ public:
     // a handle that is not a registry key.
     CNetKEPO *findDevice(const void *lpUserID);
     void releaseObject(CRefObject *pObject);
+    // The registry takes over the caller's reference (a login's creation reference).
+    void addDevice(CNetKEPO *pDevice);
+    // Out of the registry, its reference passed to the caller; null when not registered.
+    CNetKEPO *takeDevice(const void *lpUserID);
+    // The first registered device, in ascending handle order, whose login record matches,
+    // with a reference added; null when none. Each record is a copy taken under the lock.
+    CNetKEPO *findDeviceByLogin(const std::function<bool(const KepoLoginInfo &)> &fnMatch);
+    // The same for a notification's peer: the login address is the text, and the HTTP port
+    // is nPort (0: any).
+    CNetKEPO *findDeviceByAddr(const char *pszAddr, int32_t nPort);
+    size_t deviceCount();   // for tests
 
     // 101 while no exception report thread exists (the event is dropped); else 0.
     int32_t setExceptionReportCallBack(ExceptionCallBack_PF pfCallBack, void *pUser);
@@ -64,6 +78,21 @@ public:
                                 const GateAlarmInfo &stInfo);
     void removeReSubscribeDevice(const void *lpUserID);
 
+    // The thread behind one of the pointers below, made through its class's singleton when
+    // the pointer is empty. When none can be had, pszNotStarted (if given) is logged at
+    // level 5 and the answer is null.
+    template <class Thread>
+    Thread *startThread(std::atomic<Thread *> CSigleObject::*pmThread, const char *pszNotStarted = nullptr)
+    {
+        std::atomic<Thread *> &pThread = this->*pmThread;
+        if (pThread.load() == nullptr)
+            pThread.store(Thread::GetInstance());
+        Thread *pStarted = pThread.load();
+        if (pStarted == nullptr)
+            logNotStarted(pszNotStarted);
+        return pStarted;
+    }
+
     // Not owned: copies of the threads' own singleton pointers.
     std::atomic<CExceptionReportThread *> m_pExceptionThread{nullptr};
     std::atomic<CReSubScribeThread *> m_pReSubscribeThread{nullptr};
@@ -75,12 +104,10 @@ public:
     void setLastError(int32_t nCode) { m_nLastError.store(nCode, std::memory_order_relaxed); }
     int32_t getLastError() const { return m_nLastError.load(std::memory_order_relaxed); }
 
-    // Registries: key the object's address, value the object; each under its own lock.
+    // Registries: key the object's address, value the object; each under its own lock (the
+    // device registry's is reached only through the operations above).
     CRWLock m_rwTransChanel;
     std::map<const void *, CNetTransChanel *> m_mapTransChanel;
-
-    CRWLock m_rwDevice;
-    std::map<const void *, CNetKEPO *> m_mapDevice;
 
     // Held exclusively while a Digest client nonce is made.
     CRWLock m_rwNonce;
@@ -89,6 +116,11 @@ public:
     std::map<const void *, CNetMedia *> m_mapMedia;
 
 private:
+    static void logNotStarted(const char *pszNotStarted);
+
+    CRWLock m_rwDevice;
+    std::map<const void *, CNetKEPO *> m_mapDevice;   // holds each device's first reference
+
     std::unique_ptr<CKeepAliveThread[]> m_pKeepAlivePool;
     CRWLock m_rwRoundRobin;          // guards the round-robin index
     int32_t m_nRoundRobin = 0;

@@ -54,16 +54,15 @@ std::string Format(const char *pszFormat, Args... args)
 
 inline bool IsRegistered(const void *lpUserID)
 {
-    ns_Marobi::CSigleObject *pGlobal = ns_Marobi::g_pSigleObject;
-    ns_Marobi::CReadGuard guard(pGlobal->m_rwDevice);
-    return pGlobal->m_mapDevice.count(lpUserID) != 0;
+    ns_Marobi::CNetKEPO *pDevice = ns_Marobi::g_pSigleObject->findDevice(lpUserID);
+    if (pDevice != nullptr)
+        pDevice->Release();
+    return pDevice != nullptr;
 }
 
 inline size_t RegisteredCount()
 {
-    ns_Marobi::CSigleObject *pGlobal = ns_Marobi::g_pSigleObject;
-    ns_Marobi::CReadGuard guard(pGlobal->m_rwDevice);
-    return pGlobal->m_mapDevice.size();
+    return ns_Marobi::g_pSigleObject->deviceCount();
 }
 
 // The registered device object behind a handle; the test holds the handle's session, so

@@ -125,17 +125,13 @@ CNetKEPO *RegisterOffline(const char *pszAddr)
     KepoLoginInfo stLogin;
     stLogin.strDevIp = pszAddr;
     pDevice->setLoginInfo(stLogin);
-    CWriteGuard guard(g_pSigleObject->m_rwDevice);
-    g_pSigleObject->m_mapDevice[pDevice] = pDevice;
+    g_pSigleObject->addDevice(pDevice);
     return pDevice;
 }
 
 void UnregisterOffline(CNetKEPO *pDevice)
 {
-    {
-        CWriteGuard guard(g_pSigleObject->m_rwDevice);
-        g_pSigleObject->m_mapDevice.erase(pDevice);
-    }
+    g_pSigleObject->takeDevice(pDevice);
     pDevice->Release();
 }
 
@@ -570,7 +566,7 @@ TEST(FindDeviceByAddrTest, ExactAddressTextThenPortThenLowestHandle)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.pszAddr) + ":" + std::to_string(c.nPort));
-        CNetKEPO *pFound = findDeviceByAddr(c.pszAddr, c.nPort);
+        CNetKEPO *pFound = g_pSigleObject->findDeviceByAddr(c.pszAddr, c.nPort);
         EXPECT_EQ(pFound, c.pExpected);
         if (pFound != nullptr)
             pFound->Release();   // the lookup added a reference
