@@ -9,13 +9,16 @@
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
 #include "src/io_KEPO.h"
+#include "src/log_format.h"
 
 namespace ns_Marobi {
 
 namespace {
 
 const char SERIAL_TRANS_PATH[] = "/KEPO/V1.0/IO/SerialTrans";
-const char PARSE_FAIL[] = "Parse responce fail, retcode : %d, url : %s, response : %s";
+constexpr LogFormat<'d', 's'> GET_FAIL = "Http get SerialTrans fail, retcode: %d, url: %s";
+constexpr LogFormat<'d', 's'> PUT_FAIL = "Http put SerialTrans fail, retcode: %d, url: %s";
+constexpr LogFormat<'d', 's', 's'> PARSE_FAIL = "Parse responce fail, retcode : %d, url : %s, response : %s";
 
 // A host text up to its terminator, and at most one short of its field: a field filled to
 // its end without a terminator goes out cut, as the device could not store it whole.
@@ -78,8 +81,7 @@ void ReadEntry(const cJSON *pItem, SerialTransInfo &stEntry)
 // the entries sent to decide.
 int32_t CKepoIo::getSerialTrans(DeviceSerialTransInfo *pstInfo)
 {
-    static const KepoRestTexts texts = {"Http get SerialTrans fail, retcode: %d, url: %s", nullptr, PARSE_FAIL, true,
-                                        true};
+    static const KepoRestTexts texts = {GET_FAIL, nullptr, PARSE_FAIL, true, true};
     if (pstInfo == nullptr || pstInfo->pstSerialTransInfo == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
@@ -117,8 +119,7 @@ int32_t CKepoIo::getSerialTrans(DeviceSerialTransInfo *pstInfo)
 
 int32_t CKepoIo::setSerialTrans(const DeviceSerialTransInfo *pstInfo)
 {
-    static const KepoRestTexts texts = {"Http put SerialTrans fail, retcode: %d, url: %s", nullptr, PARSE_FAIL, true,
-                                        true};
+    static const KepoRestTexts texts = {PUT_FAIL, nullptr, PARSE_FAIL, true, true};
     if (pstInfo == nullptr || (pstInfo->Num > 0 && pstInfo->pstSerialTransInfo == nullptr))
         return QUELMAR_ERR_INVALID_PARAM;
     cJSON *pRoot = cJSON_CreateObject();

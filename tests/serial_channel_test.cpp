@@ -240,7 +240,9 @@ TEST_F(SerialChannelTest, StartForAChannelTheDeviceDoesNotListWritesNothing)
 {
     StartThread();
     void *lpHandle = reinterpret_cast<void *>(1);
+    const std::streamoff mark = LogTail::Instance().Mark();
     EXPECT_EQ(Start(9, nullptr, lpHandle), CODE_FAILED_KEEP_ERROR);
+    EXPECT_EQ(LogTail::Instance().Count(mark, " QUELMAR_SerialStart TransChanel not exist "), 1);
     EXPECT_EQ(lpHandle, nullptr);
     EXPECT_EQ(Puts(), 0u);
     EXPECT_TRUE(g_pSigleObject->m_mapTransChanel.empty());

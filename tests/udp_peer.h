@@ -1,6 +1,5 @@
-// Test helpers for the serial channel: a UDP socket on 127.0.0.1 playing a device's serial
-// peer, a holder of the receive port range, and the lock that keeps tests holding the
-// range apart from tests that need a port of it.
+// Serial channel test helpers: a UDP peer on 127.0.0.1, a holder of the receive port range
+// with the cross-program lock that keeps its tests apart, and a callback sink.
 #ifndef QUELMAR_TESTS_UDP_PEER_H
 #define QUELMAR_TESTS_UDP_PEER_H
 
