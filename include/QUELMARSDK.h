@@ -534,6 +534,55 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchQueryVehicleInfoList(void *lpUserI
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ExportBlockAllowListFile(void *lpUserID, const char *pcFile);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ImportBlockAllowListFile(void *lpUserID, const char *pcFile);
 
+/* Serial transparent channel: a device relays one of its serial ports over UDP. A channel
+ * opened on an entry of the device's list sends datagrams to the entry's peer address and
+ * receives, on a library thread, every datagram that peer sends to the library's port. */
+#define QUELMAR_ERR_NO_SERIAL_CHANNEL  11    /* the device lists no transparent channel */
+#define QUELMAR_ERR_SERIAL_ENTRY_GONE  220   /* stop: the device no longer lists the entry */
+#define QUELMAR_ERR_SERIAL_NO_PORT     221   /* start: the library has no UDP receive port */
+#define QUELMAR_ERR_SERIAL_BAD_PEER    222   /* send: the entry's peer is no IPv4 address and port */
+
+/* Entries a list read fills at most: the caller's array has room for this many. */
+#define QUELMAR_SERIAL_TRANS_MAX       2
+/* The longest datagram a send takes (the payload of one UDP datagram over IPv4). */
+#define QUELMAR_SERIAL_SEND_MAX        65507
+
+typedef struct {
+    int32_t AddressType;
+    char IPAddress[64];      /* dotted IPv4 text, at most 63 characters */
+    uint32_t Port;
+    uint8_t Reserved[512];
+} SerialTransAddress;
+
+typedef struct {
+    uint32_t Enabled;        /* 0 or 1 */
+    int32_t SerialID;
+    int32_t TransMode;
+    SerialTransAddress LocalAddress;
+    SerialTransAddress PeerAddress;
+    uint8_t Reserved[1024];
+} SerialTransCfgInfo;
+
+typedef struct {
+    int32_t ChannelID;
+    SerialTransCfgInfo TransPortCfg;
+} SerialTransInfo;
+
+typedef struct {
+    uint32_t Num;
+    SerialTransInfo *pstSerialTransInfo;   /* the caller's array */
+    uint8_t Reserved[512];
+} DeviceSerialTransInfo;
+
+typedef struct {
+    uint32_t dwReserved;     /* not read */
+    int32_t ChannelID;
+} SerialStart;
+
+/* Runs on the library's receive thread; the bytes are valid only during the call. */
+typedef void (QUELMAR_CALL *SerialDataCallBack_PF)(void *lpSerialHandle, uint32_t dwChannelID,
+                                                   const char *pRecvBuf, int32_t dwBufSize, void *pUser);
+
 
 
 #ifdef __cplusplus

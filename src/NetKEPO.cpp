@@ -312,6 +312,18 @@ void ParkApiCallBackEx_PF(void *lpUserID, const ParkApiParam &stParam)
         WRITE_LOG(4, "ParkApiCallBackEx_PF failed, udwApiType: %d, retcode: %d", stParam.udwApiType, nRet);
 }
 
+// IO: the serial transparent-channel list.
+
+int32_t CNetKEPO::getSerialTrans(DeviceSerialTransInfo *pstInfo)
+{
+    return m_manager.getSerialTrans(pstInfo);
+}
+
+int32_t CNetKEPO::setSerialTrans(const DeviceSerialTransInfo *pstInfo)
+{
+    return m_manager.setSerialTrans(pstInfo);
+}
+
 // Parking: gate, capture trigger and test, recognition area and plate identification,
 // white-list rule, LED display and voice, IO switches; each forwards to the manager.
 

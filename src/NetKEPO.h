@@ -61,6 +61,9 @@ public:
     virtual int32_t updateChannelList() = 0;
 
     virtual int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) = 0;
+    // IO: serial transparent channel
+    virtual int32_t getSerialTrans(DeviceSerialTransInfo *pstInfo) = 0;
+    virtual int32_t setSerialTrans(const DeviceSerialTransInfo *pstInfo) = 0;
     // parking: gate, trigger, capture test
     virtual int32_t setOpenSDKProgram(int32_t nMode) = 0;
     virtual int32_t trigger() = 0;
@@ -191,6 +194,9 @@ public:
     int32_t updateChannelList() override;
 
     int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) override;
+    // IO: serial transparent channel
+    int32_t getSerialTrans(DeviceSerialTransInfo *pstInfo) override;
+    int32_t setSerialTrans(const DeviceSerialTransInfo *pstInfo) override;
     // parking: gate, trigger, capture test
     int32_t setOpenSDKProgram(int32_t nMode) override;
     int32_t trigger() override;

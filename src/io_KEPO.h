@@ -2,11 +2,19 @@
 #ifndef QUELMAR_SRC_IO_KEPO_H
 #define QUELMAR_SRC_IO_KEPO_H
 
+#include "QUELMARSDK.h"
 #include "src/kepo_area.h"
 
 namespace ns_Marobi {
 
 class CKepoIo : public CKepoArea {
+public:
+    // serial transparent channel (io_KEPO_serialtrans.cpp)
+    // Reads at most QUELMAR_SERIAL_TRANS_MAX entries, and never more than the device sent,
+    // into the record's array; the record's Num is the number read.
+    int32_t getSerialTrans(DeviceSerialTransInfo *pstInfo);
+    // Writes the record's Num and its first Num entries.
+    int32_t setSerialTrans(const DeviceSerialTransInfo *pstInfo);
 };
 
 } // namespace ns_Marobi

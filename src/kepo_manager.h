@@ -50,6 +50,10 @@ public:
     int32_t updateChannelList() { return m_network.getChannel(); }
     CKepoNetwork &network() { return m_network; }
 
+    // IO: serial transparent channel
+    int32_t getSerialTrans(DeviceSerialTransInfo *pstInfo) { return m_io.getSerialTrans(pstInfo); }
+    int32_t setSerialTrans(const DeviceSerialTransInfo *pstInfo) { return m_io.setSerialTrans(pstInfo); }
+
     // parking: gate, trigger, capture test, recognition, white list, LED, IO
     int32_t setOpenSDKProgram(int32_t nMode) { return m_park.setOPenSDKProgram(nMode); }
     int32_t trigger() { return m_park.triggerManualAlarm(); }

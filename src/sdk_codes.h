@@ -27,6 +27,10 @@ constexpr int32_t CODE_REPLY_PARTIAL = 3;
 constexpr int32_t CODE_KEEPALIVE_INVALID_PERIOD = 11209;
 constexpr int32_t CODE_KEEPALIVE_INVALID_TIME = 11213;
 
+// Serial channel: a step failed in a way the export reports with 0 but without a code, so
+// the host's last error stays as it was (no such entry, a socket that failed).
+constexpr int32_t CODE_FAILED_KEEP_ERROR = INT32_MIN;
+
 } // namespace ns_Marobi
 
 #endif

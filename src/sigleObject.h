@@ -9,11 +9,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "QUELMARSDK.h"
 #include "base/lock.h"
 
 class CKeepAliveThread;
+class CNetTransChanelRevThread;
 
 namespace ns_Marobi {
 
@@ -108,6 +111,19 @@ public:
     // device registry's is reached only through the operations above).
     CRWLock m_rwTransChanel;
     std::map<const void *, CNetTransChanel *> m_mapTransChanel;
+    // Serial channels (bodies in src/TransChanel_thread.cpp), each under m_rwTransChanel;
+    // the registry holds a channel's one reference, a lookup adds one for its caller.
+    int32_t startTransChanelThread();   // Start's result; 0 when the thread exists
+    void stopTransChanelThread();
+    void addTransChanel(CNetTransChanel *pChannel);
+    CNetTransChanel *findTransChanel(const void *lpSerialHandle);
+    CNetTransChanel *takeTransChanel(const void *lpSerialHandle);   // the registry's reference passes
+    std::vector<CNetTransChanel *> findTransChanelsByPeer(const std::string &strIp, uint32_t dwPort);
+    struct CTransChanelThreadDeleter {
+        void operator()(CNetTransChanelRevThread *pThread) const;   // stops it, then deletes it
+    };
+    // After the registry, so it goes (and stops) before the registry it reads.
+    std::unique_ptr<CNetTransChanelRevThread, CTransChanelThreadDeleter> m_pTransChanelThread;
 
     // Held exclusively while a Digest client nonce is made.
     CRWLock m_rwNonce;

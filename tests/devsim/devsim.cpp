@@ -484,6 +484,7 @@ Device::Device(const std::string &strUser, const std::string &strPassword, const
     RegisterParkRoutes(*this);
     RegisterListRoutes(*this);
     RegisterMediaRoutes(*this);
+    RegisterSerialRoutes(*this);
 }
 
 Device::~Device()

@@ -20,6 +20,7 @@ void RegisterSystemRoutes(Device &dev);    // sysinfo.cpp
 void RegisterParkRoutes(Device &dev);      // park.cpp
 void RegisterListRoutes(Device &dev);      // lists.cpp
 void RegisterMediaRoutes(Device &dev);     // media.cpp
+void RegisterSerialRoutes(Device &dev);    // serial.cpp
 
 void ForgetSubscriptions(const Device &dev);  // a reboot loses them
 

@@ -1,0 +1,177 @@
+// Serial channel test helpers: a UDP peer on 127.0.0.1, a holder of the receive port range
+// with the cross-program lock that keeps its tests apart, and a callback sink.
+#ifndef QUELMAR_TESTS_UDP_PEER_H
+#define QUELMAR_TESTS_UDP_PEER_H
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace udp {
+
+inline sockaddr_in Loopback(uint16_t wPort)
+{
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(wPort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
+}
+
+class Peer {
+public:
+    // Bound to 127.0.0.1 on a port the system picks.
+    Peer() : m_fd(socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in addr = Loopback(0);
+        socklen_t nLen = sizeof(addr);
+        int nBuf = 1 << 20;   // room for the largest datagram a test sends
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &nBuf, sizeof(nBuf));
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 ||
+            getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &nLen) != 0)
+            return;
+        m_wPort = ntohs(addr.sin_port);
+    }
+    ~Peer()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    Peer(const Peer &) = delete;
+    Peer &operator=(const Peer &) = delete;
+
+    uint16_t Port() const { return m_wPort; }
+    bool SendTo(uint32_t dwPort, const std::string &strBytes) const
+    {
+        sockaddr_in addr = Loopback(static_cast<uint16_t>(dwPort));
+        return sendto(m_fd, strBytes.data(), strBytes.size(), 0, reinterpret_cast<sockaddr *>(&addr),
+                      sizeof(addr)) == static_cast<ssize_t>(strBytes.size());
+    }
+    // The next datagram within nTimeoutMs; false when none came.
+    bool Recv(std::string &strOut, int nTimeoutMs) const
+    {
+        pollfd pfd = {m_fd, POLLIN, 0};
+        if (poll(&pfd, 1, nTimeoutMs) != 1)
+            return false;
+        std::vector<char> buf(70000);
+        ssize_t n = recv(m_fd, buf.data(), buf.size(), 0);
+        if (n < 0)
+            return false;
+        strOut.assign(buf.data(), static_cast<size_t>(n));
+        return true;
+    }
+
+private:
+    int m_fd;
+    uint16_t m_wPort = 0;
+};
+
+// Holds every port of [wFirst, wLast] that it can bind on all addresses, as another
+// program would; the ports it could not bind are held by someone else already.
+class RangeHolder {
+public:
+    RangeHolder(uint16_t wFirst, uint16_t wLast)
+    {
+        for (uint32_t dwPort = wFirst; dwPort <= wLast; ++dwPort) {
+            int fd = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in addr = {};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(dwPort));
+            addr.sin_addr.s_addr = htonl(INADDR_ANY);
+            if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0)
+                m_fds.push_back(fd);
+            else if (fd >= 0)
+                close(fd);
+        }
+    }
+    ~RangeHolder()
+    {
+        for (int fd : m_fds)
+            close(fd);
+    }
+    RangeHolder(const RangeHolder &) = delete;
+    RangeHolder &operator=(const RangeHolder &) = delete;
+    size_t Held() const { return m_fds.size(); }
+
+private:
+    std::vector<int> m_fds;
+};
+
+// True when a socket could bind the port on all addresses now.
+inline bool PortFree(uint16_t wPort)
+{
+    RangeHolder probe(wPort, wPort);
+    return probe.Held() == 1;
+}
+
+// A lock across test programs: shared by every test that needs a receive port, exclusive
+// for a test that holds the whole range.
+class RangeLock {
+public:
+    explicit RangeLock(bool bExclusive)
+        : m_fd(open("/tmp/quelmar-serial-port-range.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666))
+    {
+        if (m_fd >= 0)
+            flock(m_fd, bExclusive ? LOCK_EX : LOCK_SH);
+    }
+    ~RangeLock()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    RangeLock(const RangeLock &) = delete;
+    RangeLock &operator=(const RangeLock &) = delete;
+
+private:
+    int m_fd;
+};
+
+// What the data callback received: one record per call.
+struct Delivery {
+    void *lpSerialHandle;
+    uint32_t dwChannelID;
+    std::string bytes;
+    void *pUser;
+};
+
+class Sink {
+public:
+    static void Callback(void *lpSerialHandle, uint32_t dwChannelID, const char *pBuf, int32_t nLen, void *pUser)
+    {
+        Sink *pSink = static_cast<Sink *>(pUser);
+        std::lock_guard<std::mutex> lock(pSink->m_mtx);
+        pSink->m_deliveries.push_back({lpSerialHandle, dwChannelID, std::string(pBuf, static_cast<size_t>(nLen)), pUser});
+        pSink->m_cv.notify_all();
+    }
+    // Waits until at least n deliveries arrived.
+    bool WaitFor(size_t n, int nTimeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mtx);
+        return m_cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] { return m_deliveries.size() >= n; });
+    }
+    std::vector<Delivery> Deliveries()
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        return m_deliveries;
+    }
+
+private:
+    std::mutex m_mtx;
+    std::condition_variable m_cv;
+    std::vector<Delivery> m_deliveries;
+};
+
+} // namespace udp
+
+#endif
