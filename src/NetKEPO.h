@@ -61,6 +61,16 @@ public:
     virtual int32_t updateChannelList() = 0;
 
     virtual int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) = 0;
+    // configuration: network interface, time, device ID, serial ports and serial data
+    virtual int32_t getNetworkConfig(NetworkConfigInfo *pstInfo) = 0;
+    virtual int32_t modifyNetworkConfig(const NetworkConfigInfo *pstInfo) = 0;
+    virtual int32_t getSystemTimeCfg(SystemTimeInfo *pstInfo) = 0;
+    virtual int32_t setSystemTimeCfg(const SystemTimeInfo *pstInfo) = 0;
+    virtual int32_t getDeviceID(DeviceIDInfo *pstInfo) = 0;
+    virtual int32_t setDeviceID(const DeviceIDInfo *pstInfo) = 0;
+    virtual int32_t getSerialPort(SerialPortsInfo *pstInfo) = 0;
+    virtual int32_t setSerialPort(const SerialPortsInfo *pstInfo) = 0;
+    virtual int32_t setSerialDataTrans(const SerialDataTransInfo *pstInfo) = 0;
     // parking: gate, trigger, capture test
     virtual int32_t setOpenSDKProgram(int32_t nMode) = 0;
     virtual int32_t trigger() = 0;
@@ -106,6 +116,18 @@ public:
     virtual int32_t setRecogArea(const AreaInfo *pstAreaInfo) = 0;
     virtual int32_t getPlateIdentify(PlateIdentifyInfo &stInfo) = 0;
     virtual int32_t setPlateIdentify(const PlateIdentifyInfo &stInfo) = 0;
+
+    // maintenance: reboot, firmware upgrade, PTZ, OSD, lamp
+    virtual int32_t reboot() = 0;
+    virtual int32_t upgradeDevice(int32_t nType, std::string &strTaskId) = 0;
+    virtual int32_t uploadDeviceFirmware(const std::string &strPath, const std::string &strTaskId) = 0;
+    virtual int32_t upDateDevStatus(int32_t *piStatus) = 0;
+    virtual int32_t ctrlZoomFocus(int32_t nCommand) = 0;
+    virtual int32_t getOSDContentStyle(KepoOSDContentStyle *pstStyle) = 0;
+    virtual int32_t setOSDContentStyle(const KepoOSDContentStyle *pstStyle) = 0;
+    virtual int32_t getOSDContent(KepoOSDContent *pstContent) = 0;
+    virtual int32_t setOSDContent(const KepoOSDContent *pstContent) = 0;
+    virtual int32_t lampCtrl(const LampCtrlInfo *pstInfo) = 0;
 
     // parking: LED
     virtual int32_t setLEDVoiceBroadcast(const LedVoiceBroadcastInfo *pstInfo) = 0;
@@ -191,6 +213,16 @@ public:
     int32_t updateChannelList() override;
 
     int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) override;
+    // configuration: network interface, time, device ID, serial ports and serial data
+    int32_t getNetworkConfig(NetworkConfigInfo *pstInfo) override;
+    int32_t modifyNetworkConfig(const NetworkConfigInfo *pstInfo) override;
+    int32_t getSystemTimeCfg(SystemTimeInfo *pstInfo) override;
+    int32_t setSystemTimeCfg(const SystemTimeInfo *pstInfo) override;
+    int32_t getDeviceID(DeviceIDInfo *pstInfo) override;
+    int32_t setDeviceID(const DeviceIDInfo *pstInfo) override;
+    int32_t getSerialPort(SerialPortsInfo *pstInfo) override;
+    int32_t setSerialPort(const SerialPortsInfo *pstInfo) override;
+    int32_t setSerialDataTrans(const SerialDataTransInfo *pstInfo) override;
     // parking: gate, trigger, capture test
     int32_t setOpenSDKProgram(int32_t nMode) override;
     int32_t trigger() override;
@@ -236,6 +268,19 @@ public:
     int32_t setRecogArea(const AreaInfo *pstAreaInfo) override;
     int32_t getPlateIdentify(PlateIdentifyInfo &stInfo) override;
     int32_t setPlateIdentify(const PlateIdentifyInfo &stInfo) override;
+
+    // maintenance: reboot, firmware upgrade, PTZ, OSD, lamp
+    int32_t reboot() override;
+    // A failure is logged with the device's address.
+    int32_t upgradeDevice(int32_t nType, std::string &strTaskId) override;
+    int32_t uploadDeviceFirmware(const std::string &strPath, const std::string &strTaskId) override;
+    int32_t upDateDevStatus(int32_t *piStatus) override;
+    int32_t ctrlZoomFocus(int32_t nCommand) override;
+    int32_t getOSDContentStyle(KepoOSDContentStyle *pstStyle) override;
+    int32_t setOSDContentStyle(const KepoOSDContentStyle *pstStyle) override;
+    int32_t getOSDContent(KepoOSDContent *pstContent) override;
+    int32_t setOSDContent(const KepoOSDContent *pstContent) override;
+    int32_t lampCtrl(const LampCtrlInfo *pstInfo) override;
 
     // parking: LED
     int32_t setLEDVoiceBroadcast(const LedVoiceBroadcastInfo *pstInfo) override;

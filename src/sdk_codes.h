@@ -27,6 +27,10 @@ constexpr int32_t CODE_REPLY_PARTIAL = 3;
 constexpr int32_t CODE_KEEPALIVE_INVALID_PERIOD = 11209;
 constexpr int32_t CODE_KEEPALIVE_INVALID_TIME = 11213;
 
+// Configuration and maintenance: the firmware upload's transfer is not on the road yet,
+// and this stands for its result until it is.
+constexpr int32_t CODE_UPLOAD_TRANSFER_MISSING = QUELMAR_ERR_GENERAL;
+
 } // namespace ns_Marobi
 
 #endif
