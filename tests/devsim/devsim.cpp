@@ -483,6 +483,7 @@ Device::Device(const std::string &strUser, const std::string &strPassword, const
     RegisterSystemRoutes(*this);
     RegisterParkRoutes(*this);
     RegisterListRoutes(*this);
+    RegisterConfigRoutes(*this);
 }
 
 Device::~Device()

@@ -19,6 +19,7 @@ void RegisterEventRoutes(Device &dev);     // event.cpp
 void RegisterSystemRoutes(Device &dev);    // sysinfo.cpp
 void RegisterParkRoutes(Device &dev);      // park.cpp
 void RegisterListRoutes(Device &dev);      // lists.cpp
+void RegisterConfigRoutes(Device &dev);    // config.cpp
 
 void ForgetSubscriptions(const Device &dev);  // a reboot loses them
 
