@@ -388,13 +388,16 @@ int32_t CKepoSystem::upgradeDevice(int32_t nType, std::string &strTaskId)
 
 int32_t CKepoSystem::uploadDevFirmware(const std::string &strPath, const std::string &strTaskId)
 {
-    // libcurl would count a file it cannot read as a completed upload: refuse it here.
+    // libcurl would count a file it cannot read as a completed upload: refuse it here. A
+    // folder opens but cannot be read, so one byte is tried too.
     FILE *pFile = fopen(strPath.c_str(), "rb");
-    if (pFile == nullptr) {
+    const bool bReadable = pFile != nullptr && (getc(pFile) != EOF || !ferror(pFile));
+    if (pFile != nullptr)
+        fclose(pFile);
+    if (!bReadable) {
         WRITE_LOG(4, "uploadDevFirmware. Open firmware file fail, path : %s", strPath.c_str());
         return QUELMAR_ERR_INVALID_PARAM;
     }
-    fclose(pFile);
     // A cut query could name another task, so a task ID that does not fit is refused.
     const std::string strUri = uploadFirmwareUri(strTaskId);
     const KepoLoginInfo stLogin = getLoginInfo();
