@@ -67,7 +67,7 @@ int32_t CKepoIo::getSerialPort(SerialPortsInfo *pstInfo)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
     CallInfo info;
-    const int32_t nRet = ConfigCall(*this, GET_SERIAL_PORT, nullptr, reply, nullptr, &info);
+    const int32_t nRet = ConfigCall(*this, GET_SERIAL_PORT, nullptr, reply, &info);
     if (nRet != CODE_OK)
         return nRet;
     int32_t nNum = static_cast<int32_t>(pstInfo->Num);
@@ -108,9 +108,7 @@ int32_t CKepoIo::setSerialPort(const SerialPortsInfo *pstInfo)
     cJSON *pList = cJSON_AddArrayToObject(pRoot, "SerialPortList");
     for (uint32_t i = 0; i < nNum; ++i)
         cJSON_AddItemToArray(pList, PortObject(pstInfo->PortList[i].stCfg));
-    const std::string strBody = PrintConfigBody(pRoot, false);
-    KepoReply reply;
-    return ConfigCall(*this, SET_SERIAL_PORT, &strBody, reply);
+    return ConfigSend(*this, SET_SERIAL_PORT, pRoot, false);
 }
 
 int32_t CKepoIo::setSerialDataTrans(const SerialDataTransInfo *pstInfo)
@@ -122,9 +120,7 @@ int32_t CKepoIo::setSerialDataTrans(const SerialDataTransInfo *pstInfo)
     cJSON_AddNumberToObject(pRoot, "ChannelID", pstInfo->ChannelID);
     cJSON_AddNumberToObject(pRoot, "DataLen", pstInfo->DataLen);
     cJSON_AddStringToObject(pRoot, "Data", pstInfo->Data);
-    const std::string strBody = PrintConfigBody(pRoot, true);
-    KepoReply reply;
-    return ConfigCall(*this, SERIAL_DATA, &strBody, reply);
+    return ConfigSend(*this, SERIAL_DATA, pRoot, true);
 }
 
 SerialPortCfgInfo *CKepoIo::findSerialPort(SerialPortsInfo &stPorts, int32_t nChannelID)

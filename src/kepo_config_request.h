@@ -33,12 +33,11 @@ inline KepoRestTexts RestTexts(const ConfigRequest &req)
             bResendOwn || bWithCode};
 }
 
-// One REST template call of the row on the given path (the row's own when null).
+// One REST template call of the row.
 inline int32_t ConfigCall(CKepoArea &area, const ConfigRequest &req, const std::string *pstrBody, KepoReply &reply,
-                          const char *pszPath = nullptr, CKepoArea::CallInfo *pInfo = nullptr)
+                          CKepoArea::CallInfo *pInfo = nullptr)
 {
-    return area.restCall(req.enMethod, pszPath != nullptr ? pszPath : req.pszPath, pstrBody, RestTexts(req), reply,
-                         pInfo);
+    return area.restCall(req.enMethod, req.pszPath, pstrBody, RestTexts(req), reply, pInfo);
 }
 
 // Prints the body (cJSON's formatted print or its unformatted one) and frees it.
@@ -49,6 +48,14 @@ inline std::string PrintConfigBody(cJSON *pRoot, bool bFormatted)
     cJSON_free(psz);
     cJSON_Delete(pRoot);
     return strBody;
+}
+
+// The row's call with the body built in pRoot, printed formatted or not (and freed).
+inline int32_t ConfigSend(CKepoArea &area, const ConfigRequest &req, cJSON *pRoot, bool bFormatted)
+{
+    const std::string strBody = PrintConfigBody(pRoot, bFormatted);
+    KepoReply reply;
+    return ConfigCall(area, req, &strBody, reply);
 }
 
 // A text of a host record, read no further than its field even when it lacks its terminator.

@@ -138,7 +138,7 @@ bool ReadIPv6(const cJSON *pData, NetworkIPv6Info &st, const CKepoArea::CallInfo
 }
 
 // Only entry 0 of each list goes out; the counts are the record's, whatever the lists hold.
-std::string NetworkBody(const NetworkConfigInfo &st)
+cJSON *NetworkBody(const NetworkConfigInfo &st)
 {
     cJSON *pRoot = cJSON_CreateObject();
     cJSON_AddNumberToObject(pRoot, "ID", st.ID);
@@ -168,10 +168,10 @@ std::string NetworkBody(const NetworkConfigInfo &st)
     AddFieldText(pEntry6, "Address", addr6.Address, NETWORK_TEXT_LEN);
     AddFieldText(pEntry6, "Gateway", addr6.Gateway, NETWORK_TEXT_LEN);
     cJSON_AddItemToArray(cJSON_AddArrayToObject(pIPv6, "AddressList"), pEntry6);
-    return PrintConfigBody(pRoot, false);
+    return pRoot;
 }
 
-std::string LampBody(const LampCtrlInfo &st)
+cJSON *LampBody(const LampCtrlInfo &st)
 {
     cJSON *pRoot = cJSON_CreateObject();
     cJSON_AddNumberToObject(pRoot, "Enable", st.Enable);
@@ -190,7 +190,7 @@ std::string LampBody(const LampCtrlInfo &st)
         cJSON_AddItemToArray(pProperties, pProperty);
     }
     cJSON_AddItemToArray(cJSON_AddArrayToObject(pRoot, "LampList"), pLamp);
-    return PrintConfigBody(pRoot, false);
+    return pRoot;
 }
 
 bool IsUnreserved(unsigned char ch)
@@ -277,9 +277,7 @@ int32_t CKepoSystem::setSystemTimeCfg(const SystemTimeInfo *pstInfo)
     cJSON *pLocal = cJSON_AddObjectToObject(pRoot, "LocalTime");
     for (size_t i = 0; i < sizeof(TIME_FIELDS) / sizeof(TIME_FIELDS[0]); ++i)
         cJSON_AddNumberToObject(pLocal, TIME_FIELDS[i], *TimeField(st, i));
-    const std::string strBody = PrintConfigBody(pRoot, true);
-    KepoReply reply;
-    return ConfigCall(*this, SET_TIME, &strBody, reply);
+    return ConfigSend(*this, SET_TIME, pRoot, true);
 }
 
 int32_t CKepoSystem::getDeviceIDInfo(DeviceIDInfo *pstInfo)
@@ -301,9 +299,7 @@ int32_t CKepoSystem::setDeviceIDInfo(const DeviceIDInfo *pstInfo)
         return QUELMAR_ERR_INVALID_PARAM;
     cJSON *pRoot = cJSON_CreateObject();
     AddFieldText(pRoot, "DeviceID", pstInfo->DeviceID, sizeof(pstInfo->DeviceID));
-    const std::string strBody = PrintConfigBody(pRoot, true);
-    KepoReply reply;
-    return ConfigCall(*this, SET_DEVICE_ID, &strBody, reply);
+    return ConfigSend(*this, SET_DEVICE_ID, pRoot, true);
 }
 
 int32_t CKepoSystem::getNetworkConfig(NetworkConfigInfo *pstInfo)
@@ -312,7 +308,7 @@ int32_t CKepoSystem::getNetworkConfig(NetworkConfigInfo *pstInfo)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
     CallInfo info;
-    const int32_t nRet = ConfigCall(*this, GET_NETWORK, nullptr, reply, nullptr, &info);
+    const int32_t nRet = ConfigCall(*this, GET_NETWORK, nullptr, reply, &info);
     if (nRet != CODE_OK)
         return nRet;
     const cJSON *pData = reply.pData;
@@ -330,9 +326,7 @@ int32_t CKepoSystem::ModifyNetWorkConfig(const NetworkConfigInfo *pstInfo)
 {
     if (pstInfo == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
-    const std::string strBody = NetworkBody(*pstInfo);
-    KepoReply reply;
-    const int32_t nRet = ConfigCall(*this, SET_NETWORK, &strBody, reply);
+    const int32_t nRet = ConfigSend(*this, SET_NETWORK, NetworkBody(*pstInfo), false);
     if (nRet == CODE_OK)
         WRITE_LOG(4, "ModifyNetWorkConfig succeed");
     return nRet;
@@ -342,9 +336,7 @@ int32_t CKepoSystem::lampCtrl(const LampCtrlInfo *pstInfo)
 {
     if (pstInfo == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
-    const std::string strBody = LampBody(*pstInfo);
-    KepoReply reply;
-    const int32_t nRet = ConfigCall(*this, LAMP, &strBody, reply);
+    const int32_t nRet = ConfigSend(*this, LAMP, LampBody(*pstInfo), false);
     if (nRet == CODE_OK)
         WRITE_LOG(4, "Lamp Ctrl succeed");
     return nRet;
@@ -356,16 +348,14 @@ int32_t CKepoSystem::ctrlZoomFocus(int32_t nCommand)
     cJSON_AddNumberToObject(pRoot, "PTZCmd", nCommand);
     for (const char *pszName : {"ContinueTime", "Para1", "Para2", "Para3"})
         cJSON_AddNumberToObject(pRoot, pszName, 0);
-    const std::string strBody = PrintConfigBody(pRoot, true);
-    KepoReply reply;
-    return ConfigCall(*this, ZOOM_FOCUS, &strBody, reply);
+    return ConfigSend(*this, ZOOM_FOCUS, pRoot, true);
 }
 
 int32_t CKepoSystem::reboot()
 {
     KepoReply reply;
     CallInfo info;
-    const int32_t nRet = ConfigCall(*this, REBOOT, nullptr, reply, nullptr, &info);
+    const int32_t nRet = ConfigCall(*this, REBOOT, nullptr, reply, &info);
     // A device going down may close the connection before it answers.
     if (nRet != CODE_OK && info.bExchangeFailed)
         return QUELMAR_ERR_NO_REPLY;

@@ -139,7 +139,7 @@ int32_t CKepoSystem::getOSDContentStyle(KepoOSDContentStyle *pstStyle)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
     CallInfo info;
-    const int32_t nRet = ConfigCall(*this, GET_STYLE, nullptr, reply, nullptr, &info);
+    const int32_t nRet = ConfigCall(*this, GET_STYLE, nullptr, reply, &info);
     if (nRet != CODE_OK)
         return nRet;
     const cJSON *pData = reply.pData;
@@ -180,9 +180,7 @@ int32_t CKepoSystem::setOSDContentStyle(const KepoOSDContentStyle *pstStyle)
     for (int32_t nAlign : pstStyle->FontAlignList)
         cJSON_AddItemToArray(pAligns, cJSON_CreateNumber(nAlign));
     cJSON_AddNumberToObject(pRoot, "Margin", pstStyle->Margin);
-    const std::string strBody = PrintConfigBody(pRoot, false);
-    KepoReply reply;
-    return ConfigCall(*this, SET_STYLE, &strBody, reply);
+    return ConfigSend(*this, SET_STYLE, pRoot, false);
 }
 
 int32_t CKepoSystem::getOSDContent(KepoOSDContent *pstContent)
@@ -191,7 +189,7 @@ int32_t CKepoSystem::getOSDContent(KepoOSDContent *pstContent)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
     CallInfo info;
-    const int32_t nRet = ConfigCall(*this, GET_CONTENT, nullptr, reply, nullptr, &info);
+    const int32_t nRet = ConfigCall(*this, GET_CONTENT, nullptr, reply, &info);
     if (nRet != CODE_OK)
         return nRet;
     GetJsonUInt32(reply.pData, "AreaNum", pstContent->AreaNum);
@@ -218,9 +216,7 @@ int32_t CKepoSystem::setOSDContent(const KepoOSDContent *pstContent)
     const size_t nAreas = std::min(static_cast<size_t>(pstContent->AreaNum), OSD_AREA_MAX);
     for (size_t n = 0; n < nAreas; ++n)
         cJSON_AddItemToArray(pAreas, AreaObject(pstContent->InfoOSD[n]));
-    const std::string strBody = PrintConfigBody(pRoot, false);
-    KepoReply reply;
-    const int32_t nRet = ConfigCall(*this, SET_CONTENT, &strBody, reply);
+    const int32_t nRet = ConfigSend(*this, SET_CONTENT, pRoot, false);
     if (nRet == CODE_OK)
         WRITE_LOG(4, "set OSDContent succeed");
     return nRet;
