@@ -75,7 +75,8 @@ TEST_F(ConfigDevsimTest, UploadKeepsTheExactBytesForItsTaskAndTheStatusAdvances)
     cfg::SetNextTaskId(m_dev, "job 7/a");
     Send("PUT", cfg::kUpgradePath, "{\"UpgradeType\":2}");
     Send("PUT", cfg::kUpgradePath, "{\"UpgradeType\":5}");   // task "2", the latest
-    const std::string strBytes("\x00\xff\r\n--boundary\r\n\r\nend", 23);
+    static const char s_szBytes[] = "\x00\xff\r\n--boundary\r\n\r\nend";
+    const std::string strBytes(s_szBytes, sizeof(s_szBytes) - 1);
     Result r = Send("POST", std::string(cfg::kUploadPath) + "?UpgradeTaskID=job%207%2Fa", "", {{"file", strBytes}});
     ASSERT_EQ(r.code, CURLE_OK);
     EXPECT_TRUE(Refused(r, 0)) << r.body;

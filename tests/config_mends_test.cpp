@@ -82,6 +82,13 @@ TEST(ConfigMends, TaskIdIsPercentEncodedIntoTheUploadQuery)
         EXPECT_EQ(CKepoSystem::uploadFirmwareUri(c.pszTask), c.pszUri) << c.pszTask;
 }
 
+// Bytes a careless form reader would cut: a NUL, a line end and what looks like a delimiter.
+std::string Firmware()
+{
+    static const char s_szBytes[] = "FW\0\r\n--x";
+    return std::string(s_szBytes, sizeof(s_szBytes) - 1);
+}
+
 class ConfigMendsDevice : public DeviceSession {
 protected:
     void SetUp() override
@@ -90,7 +97,7 @@ protected:
         m_lpUserID = Login();
         ASSERT_NE(m_lpUserID, nullptr) << QUELMAR_GetLastError();
         m_strFirmware = ::testing::TempDir() + "config_mends_firmware.bin";
-        std::ofstream(m_strFirmware, std::ios::binary) << std::string("FW\0\r\n--x", 9);
+        std::ofstream(m_strFirmware, std::ios::binary) << Firmware();
     }
     void TearDown() override
     {
@@ -166,7 +173,7 @@ TEST_F(ConfigMendsDevice, EncodedTaskIdReachesItsTaskOnTheDevice)
     EXPECT_NE(strReply.find("\"StatusCode\":0"), std::string::npos) << strReply;
     ASSERT_EQ(cfg::UpgradeTasks(m_dev).size(), 1u);
     EXPECT_TRUE(cfg::UpgradeTasks(m_dev)[0].uploaded);
-    EXPECT_EQ(cfg::UpgradeTasks(m_dev)[0].firmware, std::string("FW\0\r\n--x", 9));
+    EXPECT_EQ(cfg::UpgradeTasks(m_dev)[0].firmware, Firmware());
     int32_t nStatus = 0;
     m_dev.SetAuthMode(devsim::AuthMode::DigestLenient);
     ASSERT_EQ(Dev().upDateDevStatus(&nStatus), 0);
