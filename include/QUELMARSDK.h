@@ -585,6 +585,147 @@ typedef void (QUELMAR_CALL *SerialDataCallBack_PF)(void *lpSerialHandle, uint32_
 
 
 
+/* ---- Device configuration and maintenance: time and device ID, network interface, OSD,
+ *      lamp, PTZ, reboot, firmware upgrade, serial ports and serial data ---- */
+
+/* Codes of the configuration exports besides the general ones above. */
+#define QUELMAR_ERR_NO_SERIAL_PORT      11    /* the device lists no serial port */
+#define QUELMAR_ERR_OSD_DATE_AREA_TEXT  31    /* the device's date area holds a text item */
+#define QUELMAR_ERR_OSD_ALIGN_LIST      204   /* an OSD alignment could not be read */
+#define QUELMAR_ERR_NO_REPLY            QUELMAR_ERR_DEVICE_INFO /* 201: the exchange failed (reboot) */
+
+/* The device's clock; TimeZone is the device's own code, passed through unchanged. */
+typedef struct {
+    int32_t TimeZone;
+    int32_t Year;
+    int32_t Month;
+    int32_t MonthDay;
+    int32_t Hour;
+    int32_t Minute;
+    int32_t Second;
+} SystemTimeInfo;
+
+/* QUELMAR_GetDeviceID's buffer: at most 31 characters and the terminator. */
+#define QUELMAR_CAMERA_ID_LEN 32
+/* QUELMAR_SetDeviceID takes a text of at most 639 characters. */
+#define QUELMAR_DEVICE_ID_MAX 640
+
+/* The network interface. Texts are NUL-terminated within their fields; the address
+ * lists hold at most 8 entries, of which AddressNum are valid after a read. */
+typedef struct {
+    char LoginName[64];
+    uint8_t Reserved[128];
+} NetworkPPPoEInfo;
+
+typedef struct {
+    char Address[64];
+    char Netmask[64];
+    char Gateway[64];
+} NetworkIPv4Address;
+
+typedef struct {
+    uint32_t IPGetType;
+    NetworkPPPoEInfo PPPoE;
+    uint32_t AddressNum;
+    NetworkIPv4Address AddressList[8];
+} NetworkIPv4Info;
+
+typedef struct {
+    uint32_t PrefixLenth;
+    char Address[64];
+    char Gateway[64];
+} NetworkIPv6Address;
+
+typedef struct {
+    uint32_t IPGetType;
+    uint32_t AddressNum;
+    NetworkIPv6Address AddressList[8];
+} NetworkIPv6Info;
+
+typedef struct {
+    uint32_t ID;
+    char Name[256];
+    uint8_t Reserved1[392];
+    uint32_t MTU;
+    char MAC[48];
+    uint32_t NegotiationMode;
+    NetworkIPv4Info IPv4;
+    NetworkIPv6Info IPv6;
+    uint8_t Reserved2[128];
+} NetworkConfigInfo;
+
+/* The short form: entry 0 of the IPv4 address list. */
+typedef struct {
+    char IPAddress[64];
+    char Netmask[64];
+    char Gateway[64];
+} NetworkInfo;
+
+/* The on-screen display: one style, the date-and-time area and seven text areas. */
+typedef struct {
+    uint32_t FontStyle;
+    uint32_t FontSize;
+    uint32_t Color;
+    uint32_t Margin;
+} OSDContentStyle;
+
+typedef struct {
+    int32_t Enable;
+    uint32_t X;
+    uint32_t Y;
+    char Text[68];               /* NUL-terminated, at most 67 characters */
+} OSDContentItem;
+
+typedef struct {
+    int32_t Enable;
+    uint32_t DateFormat;
+    uint32_t TimeFormat;
+    uint32_t InfoType;
+    uint32_t X;
+    uint32_t Y;
+    OSDContentItem ItemList[7];
+} OSDContent;
+
+/* The video lamp; Mode and Level are the device's values. */
+typedef struct {
+    int32_t Enable;
+    uint32_t Mode;
+    uint32_t Level;
+} LampCtrlInfo;
+
+/* QUELMAR_UpgradeDevice's task ID buffer: at most 63 characters and the terminator. */
+#define QUELMAR_TASK_ID_LEN 64
+
+/* Serial ports: the device's values, passed through unchanged. */
+typedef struct {
+    int32_t ChannelID;
+    int32_t Mode;
+    int32_t BaudRate;
+    int32_t DataBit;
+    int32_t FlowCtrl;
+    int32_t Parity;
+    int32_t StopBit;
+} SerialPortCfgInfo;
+
+typedef struct {
+    SerialPortCfgInfo stCfg;
+    uint8_t Reserved[1024];
+} SerialPortInfo;
+
+typedef struct {
+    uint32_t Num;                /* valid entries, at most 2 */
+    SerialPortInfo PortList[2];
+    uint8_t Reserved[512];
+} SerialPortsInfo;
+
+/* One block of serial data; Data is sent whole, DataLen as given. */
+typedef struct {
+    int32_t ChannelID;
+    uint32_t DataLen;
+    const char *Data;            /* NUL-terminated */
+} SerialDataTransInfo;
+
+
 #ifdef __cplusplus
 }
 #endif

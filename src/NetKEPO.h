@@ -61,6 +61,16 @@ public:
     virtual int32_t updateChannelList() = 0;
 
     virtual int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) = 0;
+    // configuration: network interface, time, device ID, serial ports and serial data
+    virtual int32_t getNetworkConfig(NetworkConfigInfo *pstInfo) = 0;
+    virtual int32_t modifyNetworkConfig(const NetworkConfigInfo *pstInfo) = 0;
+    virtual int32_t getSystemTimeCfg(SystemTimeInfo *pstInfo) = 0;
+    virtual int32_t setSystemTimeCfg(const SystemTimeInfo *pstInfo) = 0;
+    virtual int32_t getDeviceID(DeviceIDInfo *pstInfo) = 0;
+    virtual int32_t setDeviceID(const DeviceIDInfo *pstInfo) = 0;
+    virtual int32_t getSerialPort(SerialPortsInfo *pstInfo) = 0;
+    virtual int32_t setSerialPort(const SerialPortsInfo *pstInfo) = 0;
+    virtual int32_t setSerialDataTrans(const SerialDataTransInfo *pstInfo) = 0;
     // IO: serial transparent channel
     virtual int32_t getSerialTrans(DeviceSerialTransInfo *pstInfo) = 0;
     virtual int32_t setSerialTrans(const DeviceSerialTransInfo *pstInfo) = 0;
@@ -109,6 +119,18 @@ public:
     virtual int32_t setRecogArea(const AreaInfo *pstAreaInfo) = 0;
     virtual int32_t getPlateIdentify(PlateIdentifyInfo &stInfo) = 0;
     virtual int32_t setPlateIdentify(const PlateIdentifyInfo &stInfo) = 0;
+
+    // maintenance: reboot, firmware upgrade, PTZ, OSD, lamp
+    virtual int32_t reboot() = 0;
+    virtual int32_t upgradeDevice(int32_t nType, std::string &strTaskId) = 0;
+    virtual int32_t uploadDeviceFirmware(const std::string &strPath, const std::string &strTaskId) = 0;
+    virtual int32_t upDateDevStatus(int32_t *piStatus) = 0;
+    virtual int32_t ctrlZoomFocus(int32_t nCommand) = 0;
+    virtual int32_t getOSDContentStyle(KepoOSDContentStyle *pstStyle) = 0;
+    virtual int32_t setOSDContentStyle(const KepoOSDContentStyle *pstStyle) = 0;
+    virtual int32_t getOSDContent(KepoOSDContent *pstContent) = 0;
+    virtual int32_t setOSDContent(const KepoOSDContent *pstContent) = 0;
+    virtual int32_t lampCtrl(const LampCtrlInfo *pstInfo) = 0;
 
     // parking: LED
     virtual int32_t setLEDVoiceBroadcast(const LedVoiceBroadcastInfo *pstInfo) = 0;
@@ -194,6 +216,16 @@ public:
     int32_t updateChannelList() override;
 
     int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) override;
+    // configuration: network interface, time, device ID, serial ports and serial data
+    int32_t getNetworkConfig(NetworkConfigInfo *pstInfo) override;
+    int32_t modifyNetworkConfig(const NetworkConfigInfo *pstInfo) override;
+    int32_t getSystemTimeCfg(SystemTimeInfo *pstInfo) override;
+    int32_t setSystemTimeCfg(const SystemTimeInfo *pstInfo) override;
+    int32_t getDeviceID(DeviceIDInfo *pstInfo) override;
+    int32_t setDeviceID(const DeviceIDInfo *pstInfo) override;
+    int32_t getSerialPort(SerialPortsInfo *pstInfo) override;
+    int32_t setSerialPort(const SerialPortsInfo *pstInfo) override;
+    int32_t setSerialDataTrans(const SerialDataTransInfo *pstInfo) override;
     // IO: serial transparent channel
     int32_t getSerialTrans(DeviceSerialTransInfo *pstInfo) override;
     int32_t setSerialTrans(const DeviceSerialTransInfo *pstInfo) override;
@@ -242,6 +274,19 @@ public:
     int32_t setRecogArea(const AreaInfo *pstAreaInfo) override;
     int32_t getPlateIdentify(PlateIdentifyInfo &stInfo) override;
     int32_t setPlateIdentify(const PlateIdentifyInfo &stInfo) override;
+
+    // maintenance: reboot, firmware upgrade, PTZ, OSD, lamp
+    int32_t reboot() override;
+    // A failure is logged with the device's address.
+    int32_t upgradeDevice(int32_t nType, std::string &strTaskId) override;
+    int32_t uploadDeviceFirmware(const std::string &strPath, const std::string &strTaskId) override;
+    int32_t upDateDevStatus(int32_t *piStatus) override;
+    int32_t ctrlZoomFocus(int32_t nCommand) override;
+    int32_t getOSDContentStyle(KepoOSDContentStyle *pstStyle) override;
+    int32_t setOSDContentStyle(const KepoOSDContentStyle *pstStyle) override;
+    int32_t getOSDContent(KepoOSDContent *pstContent) override;
+    int32_t setOSDContent(const KepoOSDContent *pstContent) override;
+    int32_t lampCtrl(const LampCtrlInfo *pstInfo) override;
 
     // parking: LED
     int32_t setLEDVoiceBroadcast(const LedVoiceBroadcastInfo *pstInfo) override;

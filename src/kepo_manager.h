@@ -46,6 +46,33 @@ public:
     int32_t unsubscribeEvent() { return m_system.UnSubscribe(); }
     int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) { return m_system.getDeviceInfo(pstDeviceInfo); }
 
+    // system: configuration and maintenance
+    int32_t getNetworkConfig(NetworkConfigInfo *pstInfo) { return m_system.getNetworkConfig(pstInfo); }
+    int32_t modifyNetworkConfig(const NetworkConfigInfo *pstInfo) { return m_system.ModifyNetWorkConfig(pstInfo); }
+    int32_t getSystemTimeCfg(SystemTimeInfo *pstInfo) { return m_system.getSystemTimeCfg(pstInfo); }
+    int32_t setSystemTimeCfg(const SystemTimeInfo *pstInfo) { return m_system.setSystemTimeCfg(pstInfo); }
+    int32_t getDeviceID(DeviceIDInfo *pstInfo) { return m_system.getDeviceIDInfo(pstInfo); }
+    int32_t setDeviceID(const DeviceIDInfo *pstInfo) { return m_system.setDeviceIDInfo(pstInfo); }
+    int32_t reboot() { return m_system.reboot(); }
+    int32_t upgradeDevice(int32_t nType, std::string &strTaskId) { return m_system.upgradeDevice(nType, strTaskId); }
+    // Copies of both texts travel on.
+    int32_t uploadDeviceFirmware(std::string strPath, std::string strTaskId)
+    {
+        return m_system.uploadDevFirmware(strPath, strTaskId);
+    }
+    int32_t upDateDevStatus(int32_t *piStatus) { return m_system.uploadDevStatus(piStatus); }
+    int32_t ctrlZoomFocus(int32_t nCommand) { return m_system.ctrlZoomFocus(nCommand); }
+    int32_t getOSDContentStyle(KepoOSDContentStyle *pstStyle) { return m_system.getOSDContentStyle(pstStyle); }
+    int32_t setOSDContentStyle(const KepoOSDContentStyle *pstStyle) { return m_system.setOSDContentStyle(pstStyle); }
+    int32_t getOSDContent(KepoOSDContent *pstContent) { return m_system.getOSDContent(pstContent); }
+    int32_t setOSDContent(const KepoOSDContent *pstContent) { return m_system.setOSDContent(pstContent); }
+    int32_t lampCtrl(const LampCtrlInfo *pstInfo) { return m_system.lampCtrl(pstInfo); }
+
+    // IO: serial ports and serial data
+    int32_t getSerialPort(SerialPortsInfo *pstInfo) { return m_io.getSerialPort(pstInfo); }
+    int32_t setSerialPort(const SerialPortsInfo *pstInfo) { return m_io.setSerialPort(pstInfo); }
+    int32_t setSerialDataTrans(const SerialDataTransInfo *pstInfo) { return m_io.setSerialDataTrans(pstInfo); }
+
     // network
     int32_t updateChannelList() { return m_network.getChannel(); }
     CKepoNetwork &network() { return m_network; }

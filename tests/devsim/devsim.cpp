@@ -485,6 +485,7 @@ Device::Device(const std::string &strUser, const std::string &strPassword, const
     RegisterListRoutes(*this);
     RegisterMediaRoutes(*this);
     RegisterSerialRoutes(*this);
+    RegisterConfigRoutes(*this);
 }
 
 Device::~Device()

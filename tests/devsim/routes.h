@@ -21,6 +21,7 @@ void RegisterParkRoutes(Device &dev);      // park.cpp
 void RegisterListRoutes(Device &dev);      // lists.cpp
 void RegisterMediaRoutes(Device &dev);     // media.cpp
 void RegisterSerialRoutes(Device &dev);    // serial.cpp
+void RegisterConfigRoutes(Device &dev);    // config.cpp
 
 void ForgetSubscriptions(const Device &dev);  // a reboot loses them
 
