@@ -12,13 +12,17 @@ struct tns__AppSequenceType
     @unsigned int MessageNumber 1;
 };
 
-// What the library reads and writes ahead of the WS-Addressing elements. AppSequence is
-// unqualified so that it is matched by its local name under any prefix; Security is only
-// ever skipped, so its content is kept as raw XML.
+// Only ever read, and its content is not used: kept as raw XML.
+struct wsse__SecurityType
+{
+    _XML __any;
+};
+
+// What the library reads and writes ahead of the WS-Addressing elements.
 mutable struct SOAP_ENV__Header
 {
     struct tns__AppSequenceType *wsd_AppSequence 0;
-    _XML wsse__Security 0;
+    struct wsse__SecurityType *wsse__Security 0;
 };
 
 #import "wsa.h"
