@@ -239,6 +239,20 @@ bool CDiscovery::AcceptAnswer(struct soap *pSoap, bool bSearch)
     return true;
 }
 
+// A request needs the discovery socket, which every answer comes back to, and a context.
+bool CDiscovery::CanSend(const CDiscoveryContext &ctx) const
+{
+    if (m_nSocket < 0) {
+        WRITE_LOG(4, "no discovery port, nothing sent");
+        return false;
+    }
+    if (!ctx.valid()) {
+        WRITE_LOG(4, "soap_new1 failed");
+        return false;
+    }
+    return true;
+}
+
 void CDiscovery::SetSoapHeader(CDiscoveryContext &ctx, const std::string &strMessageID, const char *pszAction)
 {
     struct soap *pSoap = ctx.get();

@@ -88,6 +88,7 @@ private:
     // A new MessageID for the request, stored with the peers its answers may come from.
     std::string BeginRequest(int32_t nKind, bool bAnyPeer, uint32_t dwFirst, uint32_t dwLast);
     bool AcceptAnswer(struct soap *pSoap, bool bSearch);
+    bool CanSend(const CDiscoveryContext &ctx) const;
     int32_t SendSoapPacket(CDiscoveryContext &ctx, const char *pszEndpoint, int32_t nType, void *pBody);
     void SetSoapHeader(CDiscoveryContext &ctx, const std::string &strMessageID, const char *pszAction);
     void SendProbeFromInterfaces(CDiscoveryContext &ctx, int32_t nType, const std::string &strMessageID,

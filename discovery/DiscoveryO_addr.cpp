@@ -116,15 +116,9 @@ int32_t CDiscovery::ModifyDeviceAddr(const AddrChangeRecord &stRecord)
     ns_Marobi::CCriticalSectionGuard guard(m_csAddrChange);
     if (!FieldsTerminated(stRecord))
         return QUELMAR_ERR_INVALID_PARAM;
-    if (m_nSocket < 0) {
-        WRITE_LOG(4, "no discovery port, nothing sent");
-        return -1;
-    }
     CDiscoveryContext ctx(m_nSocket);
-    if (!ctx.valid()) {
-        WRITE_LOG(4, "soap_new1 failed");
+    if (!CanSend(ctx))
         return -1;
-    }
     const std::string strID = BeginRequest(DISCOVERY_KIND_ADDR_CHANGE, true, 0, 0);
     char aszLocal[DISCOVERY_IP_COUNT][DISCOVERY_IP_LEN] = {};
     if (GetLocalIPList(aszLocal) != 0)

@@ -126,6 +126,18 @@ int32_t PortOfXAddrs(const std::string &strXAddrs)
     return nPort != 0 ? nPort : DEFAULT_HTTP_PORT;
 }
 
+// What every probe asks for: network video transmitters, in any scope.
+struct CProbeBody {
+    CProbeBody()
+    {
+        snprintf(m_szTypes, sizeof(m_szTypes), "%s", PROBE_TYPES);
+        m_stProbe.tns__Types = m_szTypes;
+        m_stProbe.tns__Scopes = nullptr;
+    }
+    char m_szTypes[32];
+    struct tns__ProbeType m_stProbe;
+};
+
 } // namespace
 
 std::string MakeMessageID(int32_t nKind)
@@ -203,15 +215,9 @@ int32_t CDiscovery::GetLocalIPList(char (*pszTable)[DISCOVERY_IP_LEN])
 int32_t CDiscovery::DiscoveryByAddress(uint32_t dwAddr)
 {
     const int32_t nFlags = dwAddr != 0 ? DISCOVERY_FLAG_UNICAST : DISCOVERY_FLAG_MULTICAST | DISCOVERY_FLAG_BROADCAST;
-    if (m_nSocket < 0) {
-        WRITE_LOG(4, "no discovery port, nothing sent");
-        return -1;
-    }
     CDiscoveryContext ctx(m_nSocket);
-    if (!ctx.valid()) {
-        WRITE_LOG(4, "soap_new1 failed");
+    if (!CanSend(ctx))
         return -1;
-    }
     const std::string strID = BeginRequest(nFlags, dwAddr == 0, dwAddr, dwAddr);
     if (nFlags & DISCOVERY_FLAG_MULTICAST)
         SendProbeFromInterfaces(ctx, DISCOVERY_PACKET_PROBE, strID, DiscoveryMulticastAddr());
@@ -226,15 +232,9 @@ int32_t CDiscovery::DiscoveryByRange(uint32_t dwFirst, uint32_t dwLast)
 {
     if (dwLast < dwFirst)
         return QUELMAR_ERR_INVALID_PARAM;
-    if (m_nSocket < 0) {
-        WRITE_LOG(4, "no discovery port, nothing sent");
-        return -1;
-    }
     CDiscoveryContext ctx(m_nSocket);
-    if (!ctx.valid()) {
-        WRITE_LOG(4, "soap_new1 failed");
+    if (!CanSend(ctx))
         return -1;
-    }
     const std::string strID = BeginRequest(DISCOVERY_FLAG_UNICAST, false, dwFirst, dwLast);
     SendUnicastProbes(ctx, strID, dwFirst, dwLast);
     return 0;
@@ -248,17 +248,13 @@ void CDiscovery::SendProbeFromInterfaces(CDiscoveryContext &ctx, int32_t nType, 
     char aszLocal[DISCOVERY_IP_COUNT][DISCOVERY_IP_LEN] = {};
     if (GetLocalIPList(aszLocal) != 0)
         WRITE_LOG(4, "Get Local IP ERROR\n");
-    char szTypes[64];
-    snprintf(szTypes, sizeof(szTypes), "%s", PROBE_TYPES);
-    struct tns__ProbeType stProbe;
-    stProbe.tns__Types = szTypes;
-    stProbe.tns__Scopes = nullptr;
+    CProbeBody probe;
     char szEndpoint[64];
     snprintf(szEndpoint, sizeof(szEndpoint), "soap.udp://%s:%d", strGroup.c_str(), DISCOVERY_DEVICE_PORT);
     for (int32_t i = 0; i < DISCOVERY_IP_COUNT && aszLocal[i][0] != '\0'; ++i) {
         ctx.setSource(inet_addr(aszLocal[i]));
         SetSoapHeader(ctx, strMessageID, ACTION_PROBE);
-        (void)SendSoapPacket(ctx, szEndpoint, nType, &stProbe);
+        (void)SendSoapPacket(ctx, szEndpoint, nType, &probe.m_stProbe);
         ctx.end();
     }
     ctx.setSource(0);
@@ -268,18 +264,14 @@ void CDiscovery::SendProbeFromInterfaces(CDiscoveryContext &ctx, int32_t nType, 
 void CDiscovery::SendUnicastProbes(CDiscoveryContext &ctx, const std::string &strMessageID, uint32_t dwFirst,
                                    uint32_t dwLast)
 {
-    char szTypes[64];
-    snprintf(szTypes, sizeof(szTypes), "%s", PROBE_TYPES);
-    struct tns__ProbeType stProbe;
-    stProbe.tns__Types = szTypes;
-    stProbe.tns__Scopes = nullptr;
+    CProbeBody probe;
     const uint64_t qwCount = static_cast<uint64_t>(dwLast) - dwFirst + 1;
     for (uint64_t i = 0; i < qwCount; ++i) {
         char szEndpoint[64];
         snprintf(szEndpoint, sizeof(szEndpoint), "soap.udp://%s:%d",
                  IpToString(htonl(static_cast<uint32_t>(dwFirst + i))).c_str(), DISCOVERY_DEVICE_PORT);
         SetSoapHeader(ctx, strMessageID, ACTION_PROBE);
-        (void)SendSoapPacket(ctx, szEndpoint, DISCOVERY_PACKET_PROBE, &stProbe);
+        (void)SendSoapPacket(ctx, szEndpoint, DISCOVERY_PACKET_PROBE, &probe.m_stProbe);
         ctx.end();
     }
 }
