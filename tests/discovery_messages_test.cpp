@@ -4,7 +4,11 @@
 
 #include <arpa/inet.h>
 
+// GCC 12 reports a false maybe-uninitialized inside <regex> in sanitizer builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 #include "discovery/DiscoveryO.h"
 #include "discovery_peer.h"
