@@ -726,6 +726,44 @@ typedef struct {
 } SerialDataTransInfo;
 
 
+/* Discovery: devices found on the local network, and a device's address change. */
+#define QUELMAR_DISCOVERY_TEXT_LEN 64
+
+/* One answering device, handed to the discovery callback; valid during the call only.
+ * Texts are NUL-terminated (at most 63 characters), empty when the device gave none. */
+typedef struct {
+    char IPAddress[QUELMAR_DISCOVERY_TEXT_LEN];     /* sender of the answer, dotted */
+    char Hardware[QUELMAR_DISCOVERY_TEXT_LEN];      /* the model */
+    char SerialNumber[QUELMAR_DISCOVERY_TEXT_LEN];
+    char MacAddress[QUELMAR_DISCOVERY_TEXT_LEN];
+    char Name[QUELMAR_DISCOVERY_TEXT_LEN];
+    char Version[QUELMAR_DISCOVERY_TEXT_LEN];
+    int32_t DeviceType;    /* 1 IPC, 2 fish-eye, 3 economic fish-eye, 101/102 recorders,
+                              201 decoder, 202 media controller, 301 encoder, 501 VMS,
+                              601 DMC; 0 unknown */
+    int32_t Port;          /* HTTP port from the device's address list; 80 when none */
+    char Manufacturer[QUELMAR_DISCOVERY_TEXT_LEN];
+    char ActiveCode[QUELMAR_DISCOVERY_TEXT_LEN];
+    char CloudUserName[QUELMAR_DISCOVERY_TEXT_LEN];
+    uint8_t Reserved[68];
+} DiscoveryDeviceInfo;
+
+typedef void (QUELMAR_CALL *DiscoveryCallBack_PF)(DiscoveryDeviceInfo *pstDiscoveryDeviceInfo, void *pUser);
+
+/* A device's new address. Every text must end within its field. */
+typedef struct {
+    char UserName[64];
+    char Password[64];
+    char IPAddress[32];
+    char Gateway[32];
+    char Netmask[32];
+    char SerialNumber[64];
+    char DeviceID[64];
+} ModifyDeviceAddrInfo;
+
+#define QUELMAR_ERR_DISCOVERY_REFUSED  12800   /* the device refused the address change */
+
+
 #ifdef __cplusplus
 }
 #endif

@@ -8,4 +8,5 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config ca-certificates \
   libcurl4-openssl-dev libcjson-dev libmicrohttpd-dev \
-  libgtest-dev libgmock-dev googletest >/dev/null
+  libgtest-dev libgmock-dev googletest \
+  gsoap libgsoap-dev >/dev/null

@@ -1,0 +1,147 @@
+// Device discovery: CDiscovery, whose thread owns the discovery port and receives every
+// answer, the searches and the address change it sends, and the glue the exports call.
+#ifndef QUELMAR_DISCOVERY_DISCOVERYO_H
+#define QUELMAR_DISCOVERY_DISCOVERYO_H
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "QUELMARSDK.h"
+#include "base/jthread.h"
+#include "base/lock.h"
+
+struct soap;
+class CDiscoveryContext;
+struct tns__ProbeMatchesType;
+struct tns__SetDeviceAddrRspType;
+
+// The engine's copy of the host's address-change record: seven texts of 64 characters,
+// gateway before netmask as in the host's record.
+struct AddrChangeRecord {
+    char szUserName[64];
+    char szPassword[64];
+    char szIPAddress[64];
+    char szGateway[64];
+    char szNetmask[64];
+    char szSerialNo[64];
+    char szDeviceID[64];
+};
+
+constexpr int32_t DISCOVERY_IP_COUNT = 16;   // entries of the local interface list
+constexpr int32_t DISCOVERY_IP_LEN = 16;     // bytes of one entry, terminator included
+constexpr uint16_t DISCOVERY_DEVICE_PORT = 3702;
+constexpr uint16_t DISCOVERY_BASE_PORT = 3705;
+constexpr int32_t DISCOVERY_PORT_TRIES = 100;
+
+// Request kinds, carried in the MessageID; the search kinds are also its flags.
+constexpr int32_t DISCOVERY_FLAG_UNICAST = 1;
+constexpr int32_t DISCOVERY_FLAG_BROADCAST = 2;
+constexpr int32_t DISCOVERY_FLAG_MULTICAST = 4;
+constexpr int32_t DISCOVERY_KIND_ADDR_CHANGE = 2;
+
+// Message types of SendSoapPacket.
+enum DiscoveryPacketType : int32_t {
+    DISCOVERY_PACKET_PROBE = 0,
+    DISCOVERY_PACKET_SET_DEVICE_ADDR = 1,
+    DISCOVERY_PACKET_SET_DEFAULT_PASSWD = 2,
+    DISCOVERY_PACKET_SET_DEFAULT_CFG = 3,
+    DISCOVERY_PACKET_VELMORA_PROBE = 4,
+};
+
+class CDiscovery : public JThread {
+public:
+    CDiscovery();
+    ~CDiscovery() override;
+
+    int32_t SetDiscoveryCallBack(DiscoveryCallBack_PF pfCallBack, void *lpUserData);
+    // Address 0: multicast and broadcast probes from every local interface; any other
+    // address (host byte order): one unicast probe. 0 once sent, -1 when nothing can be sent.
+    int32_t DiscoveryByAddress(uint32_t dwAddr);
+    // Unicast probes to every address from dwFirst to dwLast (host byte order, both ends).
+    int32_t DiscoveryByRange(uint32_t dwFirst, uint32_t dwLast);
+    // 0 when the device confirmed the change, its failure result, 102 for a text that does
+    // not end within its field, -1 when no device answered or nothing could be sent.
+    int32_t ModifyDeviceAddr(const AddrChangeRecord &stRecord);
+    uint16_t DiscoveryPort() const { return m_wDiscoveryPort; }
+
+    // The answer handlers, run by the discovery thread's dispatch.
+    int32_t OnProbeMatches(struct soap *pSoap, struct tns__ProbeMatchesType *pstProbeMatches);
+    int32_t OnSetDeviceAddrRsp(struct soap *pSoap, struct tns__SetDeviceAddrRspType *pstRsp);
+    // The object behind a listening context, noting that a handler saw the message.
+    static CDiscovery *EnterHandler(struct soap *pSoap);
+
+    // Fills the caller's zeroed table; 0, or -1 when the address table cannot be read.
+    static int32_t GetLocalIPList(char (*pszTable)[DISCOVERY_IP_LEN]);
+    static int32_t ScramblePassword(const char *pszPassword, uint32_t dwLen, uint32_t dwOutSize, char *pszOut);
+    static void ParseScopes(const char *pszScopes, std::map<std::string, std::string> &mapScopes);
+
+protected:
+    int32_t Thread() override;
+
+private:
+    void SelectDiscoveryPort();
+    void ServeDatagram(struct soap *pSoap, int nSize);
+    static size_t FeedDatagram(struct soap *pSoap, char *pBuf, size_t nLen);
+    // A new MessageID for the request, stored with the peers its answers may come from.
+    std::string BeginRequest(int32_t nKind, bool bAnyPeer, uint32_t dwFirst, uint32_t dwLast);
+    bool AcceptAnswer(struct soap *pSoap, bool bSearch);
+    bool CanSend(const CDiscoveryContext &ctx) const;
+    int32_t SendSoapPacket(CDiscoveryContext &ctx, const char *pszEndpoint, int32_t nType, void *pBody);
+    void SetSoapHeader(CDiscoveryContext &ctx, const std::string &strMessageID, const char *pszAction);
+    void SendProbeFromInterfaces(CDiscoveryContext &ctx, int32_t nType, const std::string &strMessageID,
+                                 const std::string &strGroup);
+    void SendUnicastProbes(CDiscoveryContext &ctx, const std::string &strMessageID, uint32_t dwFirst, uint32_t dwLast);
+    void ParseProbeMatches(struct tns__ProbeMatchesType *pstProbeMatches);
+    int32_t SendAndWait(CDiscoveryContext &ctx, const std::string &strMessageID, void *pReq,
+                        const char (*pszTable)[DISCOVERY_IP_LEN]);
+
+    uint16_t m_wDiscoveryPort;
+    std::string m_strMessageID;
+    DiscoveryCallBack_PF m_pfDiscoveryCBFunc;
+    void *m_lpUserData;
+    ns_Marobi::CCriticalSection m_csRequest;
+    ns_Marobi::CCriticalSection m_csAddrChange;
+
+    // The one socket on the discovery port: the thread receives on it and every request
+    // sends from it, so no answer can go to a socket that nobody reads.
+    int m_nSocket;
+    // Under the request lock, with m_strMessageID: who may answer, and the answers seen.
+    bool m_bAnyPeer;
+    uint32_t m_dwPeerFirst;
+    uint32_t m_dwPeerLast;
+    std::deque<std::string> m_dqAnswerIDs;
+    // The discovery thread's own: the datagram being served and its sender.
+    std::vector<char> m_vecDatagram;
+    size_t m_nFeedPos;
+    size_t m_nFeedLen;
+    uint32_t m_dwSenderAddr;   // network byte order
+    bool m_bHandlerRan;
+};
+
+// The text form of a request's MessageID; the number comes from the library's own
+// generator, seeded once.
+std::string MakeMessageID(int32_t nKind);
+std::string IpToString(uint32_t dwAddrNetOrder);
+int32_t convertDiscoveryErrCode(int32_t nResult);
+
+// The one discovery object: made and started, stopped and deleted; 0 always.
+int32_t Discovery_Init();
+void Discovery_Uninit();
+// Glue for the exports; each gives -1 when the discovery object does not exist.
+int32_t Discovery_SetCallBack(DiscoveryCallBack_PF pfCallBack, void *lpUserData);
+int32_t Discovery_Search(uint32_t dwFirst, uint32_t dwLast);
+int32_t Discovery_ModifyDeviceAddr(const AddrChangeRecord *pstRecord);
+CDiscovery *Discovery_Instance();
+
+// ---- for tests only: discovery leaves by broadcast and multicast from the machine's
+// ---- interfaces, which a test on loopback replaces. Not used by the library.
+// Null pszLocal... leaves that part as it is; an empty list means no interface.
+void Discovery_SetRoutesForTest(const std::vector<std::string> *pvecLocal, const char *pszBroadcast,
+                                const char *pszMulticast);
+void Discovery_SetBasePortForTest(uint16_t wPort);
+uint32_t Discovery_MsgSeqForTest();
+
+#endif

@@ -1,0 +1,174 @@
+// Test helper: a UDP peer standing in for a device on a loopback address of its own (one
+// 127.x.y block per test process), which records what it hears and answers on demand.
+#ifndef QUELMAR_TESTS_DISCOVERY_PEER_H
+#define QUELMAR_TESTS_DISCOVERY_PEER_H
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+// GCC 12 reports a false maybe-uninitialized inside <regex> in sanitizer builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
+#include <string>
+#include <thread>
+#include <vector>
+
+// 127.A.B.n with A.B taken from the process number, so that parallel test programs never
+// share a peer address.
+inline std::string PeerAddress(int nHost)
+{
+    const unsigned nPid = static_cast<unsigned>(getpid());
+    return "127." + std::to_string(1 + nPid % 250) + "." + std::to_string((nPid / 250) % 256) + "." +
+           std::to_string(nHost);
+}
+
+class CDiscoveryPeer {
+public:
+    // A reply for one received datagram: the texts to send back at once (may be none).
+    using Responder = std::function<std::vector<std::string>(const std::string &strRequest)>;
+
+    explicit CDiscoveryPeer(const std::string &strAddr, uint16_t wPort = 3702) : m_strAddr(strAddr)
+    {
+        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        struct sockaddr_in addr;
+        memset(&addr, 0, sizeof(addr));
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(wPort);
+        addr.sin_addr.s_addr = inet_addr(strAddr.c_str());
+        m_bBound = bind(m_fd, reinterpret_cast<struct sockaddr *>(&addr), sizeof(addr)) == 0;
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CDiscoveryPeer()
+    {
+        m_bStop = true;
+        m_thread.join();
+        close(m_fd);
+    }
+    bool bound() const { return m_bBound; }
+    const std::string &address() const { return m_strAddr; }
+    void SetResponder(Responder fn)
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        m_fnRespond = std::move(fn);
+    }
+    // Waits up to nTimeoutMs until at least nCount datagrams have come; all received so far.
+    std::vector<std::string> WaitFor(size_t nCount, int nTimeoutMs = 3000)
+    {
+        for (int i = 0; i < nTimeoutMs / 10; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(m_mtx);
+                if (m_vecReceived.size() >= nCount)
+                    break;
+            }
+            usleep(10000);
+        }
+        std::lock_guard<std::mutex> lock(m_mtx);
+        return m_vecReceived;
+    }
+    void SendTo(const std::string &strData, uint16_t wPort, const char *pszAddr = "127.0.0.1")
+    {
+        struct sockaddr_in dst;
+        memset(&dst, 0, sizeof(dst));
+        dst.sin_family = AF_INET;
+        dst.sin_port = htons(wPort);
+        dst.sin_addr.s_addr = inet_addr(pszAddr);
+        (void)sendto(m_fd, strData.data(), strData.size(), 0, reinterpret_cast<struct sockaddr *>(&dst), sizeof(dst));
+    }
+    // The source port of the first datagram heard (the library's discovery port).
+    uint16_t lastSourcePort() const { return m_wLastPort.load(); }
+
+private:
+    void Run()
+    {
+        std::vector<char> buf(70000);
+        while (!m_bStop) {
+            struct pollfd pfd = {m_fd, POLLIN, 0};
+            if (poll(&pfd, 1, 50) <= 0)
+                continue;
+            struct sockaddr_in from;
+            socklen_t nLen = sizeof(from);
+            ssize_t n = recvfrom(m_fd, buf.data(), buf.size(), 0, reinterpret_cast<struct sockaddr *>(&from), &nLen);
+            if (n < 0)
+                continue;
+            std::string strData(buf.data(), static_cast<size_t>(n));
+            m_wLastPort = ntohs(from.sin_port);
+            Responder fn;
+            {
+                std::lock_guard<std::mutex> lock(m_mtx);
+                m_vecReceived.push_back(strData);
+                fn = m_fnRespond;
+            }
+            if (fn)
+                for (const std::string &strAnswer : fn(strData))
+                    (void)sendto(m_fd, strAnswer.data(), strAnswer.size(), 0,
+                                 reinterpret_cast<struct sockaddr *>(&from), nLen);
+        }
+    }
+
+    std::string m_strAddr;
+    int m_fd = -1;
+    bool m_bBound = false;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<uint16_t> m_wLastPort{0};
+    std::mutex m_mtx;
+    Responder m_fnRespond;
+    std::vector<std::string> m_vecReceived;
+    std::thread m_thread;
+};
+
+// The text of the first element with this qualified name, or "(absent)".
+inline std::string ElementText(const std::string &strXml, const std::string &strName)
+{
+    std::smatch m;
+    const std::regex re("<" + strName + "(\\s[^>]*)?(/>|>([^<]*)</" + strName + ">)");
+    if (!std::regex_search(strXml, m, re))
+        return "(absent)";
+    return m[3].str();
+}
+
+inline std::string MessageIDOf(const std::string &strXml)
+{
+    return ElementText(strXml, "wsa:MessageID");
+}
+
+// An answer envelope in the form devices send, relating to strRelatesTo.
+inline std::string AnswerEnvelope(const std::string &strRelatesTo, const std::string &strAnswerID,
+                                  const std::string &strBody, const char *pszAddressing = "wsa")
+{
+    const std::string strNs = std::string(pszAddressing) == "wsa5" ? "http://www.w3.org/2005/08/addressing"
+                                                                     : "http://schemas.xmlsoap.org/ws/2004/08/addressing";
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:a=\"") +
+           strNs +
+           "\" xmlns:d=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\">"
+           "<env:Header><a:MessageID>" +
+           strAnswerID + "</a:MessageID><a:RelatesTo>" + strRelatesTo +
+           "</a:RelatesTo><a:To>http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous</a:To>"
+           "<a:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches</a:Action>"
+           "<d:AppSequence InstanceId=\"7\" MessageNumber=\"3\"/></env:Header><env:Body>" +
+           strBody + "</env:Body></env:Envelope>";
+}
+
+inline std::string ProbeMatch(const std::string &strXAddrs, const std::string &strScopes)
+{
+    return "<d:ProbeMatch><a:EndpointReference><a:Address>urn:uuid:1</a:Address></a:EndpointReference>"
+           "<d:Types>dn:NetworkVideoTransmitter</d:Types><d:Scopes>" +
+           strScopes + "</d:Scopes><d:XAddrs>" + strXAddrs +
+           "</d:XAddrs><d:MetadataVersion>1</d:MetadataVersion></d:ProbeMatch>";
+}
+
+inline std::string ProbeMatches(const std::string &strMatches, const char *pszElement = "d:ProbeMatches")
+{
+    return std::string("<") + pszElement + ">" + strMatches + "</" + pszElement + ">";
+}
+
+#endif
