@@ -442,6 +442,30 @@ TEST_F(TemplateTest, UnsupportedSchemeIs11201WithoutResend)
               1);
 }
 
+// A device that checks the opaque (as Apache's mod_auth_digest does) refuses every line that
+// drops it, so the login would fail with 202; the library returns the challenge's opaque, at
+// the login, in the pre-emptive header from the cache and in the resend.
+TEST_F(TemplateTest, ADeviceThatChecksTheOpaqueGetsItBackEverywhere)
+{
+    for (devsim::AuthMode mode : {devsim::AuthMode::DigestLenient, devsim::AuthMode::DigestStrict}) {
+        SCOPED_TRACE(int(mode));
+        m_dev.SetAuthMode(mode);
+        m_dev.SetOpaqueCheck(true);
+        LoginOrFail();
+        ASSERT_EQ(GetInfo(), 1) << QUELMAR_GetLastError();
+        const auto reqs = InfoRequests();
+        ASSERT_FALSE(reqs.empty());
+        for (const devsim::Request &req : reqs)
+            EXPECT_EQ(DigestParam(req.authorization, "opaque"), kRfcOpaque) << req.authorization;
+        EXPECT_TRUE(reqs.back().authenticated);
+        // Lenient: the pre-emptive line from the cache is accepted at once; strict: one resend.
+        EXPECT_EQ(reqs.size(), mode == devsim::AuthMode::DigestLenient ? 1u : 2u);
+        QUELMAR_Logout(m_lpUserID);
+        m_lpUserID = nullptr;
+        m_dev.ClearRequests();
+    }
+}
+
 devsim::Override DigestChallenge(const std::string &strNonce)
 {
     devsim::Override o = devsim::Override::Status(401, "401 Unauthorized");
@@ -474,6 +498,20 @@ TEST_F(TemplateTest, LongChallengeNonceIsCachedCut)
     const auto reqs = InfoRequests();
     ASSERT_FALSE(reqs.empty());
     EXPECT_EQ(DigestParam(reqs[0].authorization, "nonce"), strLong.substr(0, 63));
+}
+
+// A challenge without opaque ends the cached one: the next pre-emptive line carries none.
+TEST_F(TemplateTest, AChallengeWithoutOpaqueClearsTheCachedOne)
+{
+    LoginOrFail();
+    m_dev.AddOverride("GET", kDeviceInfoPath, DigestChallenge("plain").Times(1));
+    GetInfo();
+    m_dev.ClearRequests();
+    GetInfo();
+    const auto reqs = InfoRequests();
+    ASSERT_FALSE(reqs.empty());
+    EXPECT_EQ(DigestParam(reqs[0].authorization, "nonce"), "plain");
+    EXPECT_EQ(reqs[0].authorization.find("opaque"), std::string::npos) << reqs[0].authorization;
 }
 
 } // namespace
