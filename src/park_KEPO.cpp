@@ -289,7 +289,7 @@ int32_t CKepoPark::GetRecogArea(DetectAreaList &stList)
         if (dwIndex == 0 && stList.pArea != nullptr)
             *stList.pArea = stArea;
     }
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoPark::SetRecogArea(const AreaInfo *pstAreaInfo)
@@ -349,7 +349,7 @@ int32_t CKepoPark::GetPlateIdentify(PlateIdentifyInfo &stInfo)
     GetJsonString(pData, "SpecialPlate", stInfo.szSpecialPlate, sizeof(stInfo.szSpecialPlate));
     ReadFields(pData, IDENTIFY_TAIL, stInfo);
     GetJsonString(pData, "NonMontorPlateRegion", stInfo.NonMontorPlateRegion, sizeof(stInfo.NonMontorPlateRegion));
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoPark::SetPlateIdentify(const PlateIdentifyInfo &stInfo)
@@ -429,7 +429,7 @@ int32_t CKepoPark::GetLEDAudioLevel(uint32_t *pdwLevel)
     if (nRet != 0)
         return nRet;
     GetJsonUInt32(reply.pData, "VolumeLevel", *pdwLevel);
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoPark::SetLEDAudioLevel(uint32_t dwLevel)
@@ -450,7 +450,7 @@ int32_t CKepoPark::getIOOutPutStatus(int32_t nChannel, IOOutputInfo *pstInfo)
     GetJsonUInt32(reply.pData, "RunMode", pstInfo->RunMode);
     GetJsonInt32(reply.pData, "Duration", pstInfo->Duration);
     GetJsonUInt32(reply.pData, "RelayMode", pstInfo->RelayMode);
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoPark::setIOOutPutStatus(int32_t nChannel, const IOOutputInfo *pstInfo)
@@ -474,7 +474,7 @@ int32_t CKepoPark::getIOInPutStatus(int32_t nChannel, IOInputInfo *pstInfo)
     GetJsonString(reply.pData, "Name", pstInfo->Name, sizeof(pstInfo->Name));
     GetJsonUInt32(reply.pData, "RunMode", pstInfo->RunMode);
     ReadBool(reply.pData, "Enabled", pstInfo->Enabled);
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoPark::setIOInPutStatus(int32_t nChannel, const IOInputInfo *pstInfo)
@@ -512,7 +512,7 @@ int32_t CKepoPark::getIOOutPutLock(int32_t nChannel, IOOutputLockInfo *pstInfo)
         return nRet;
     GetJsonUInt32(reply.pData, "ID", pstInfo->ID);
     GetJsonUInt32(reply.pData, "LockStatus", pstInfo->LockStatus);
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoPark::getIOInPutValue(int32_t nChannel, uint32_t *pdwValue)
@@ -535,7 +535,7 @@ int32_t CKepoPark::getIOInPutValue(int32_t nChannel, uint32_t *pdwValue)
         GetJsonInt32(pEntry, "Status", nStatus);
         if (nId == nChannel) {
             *pdwValue = static_cast<uint32_t>(nStatus);
-            return 0;
+            return CODE_OK;
         }
     }
     WRITE_LOG(4, "getIOInPutValue fail, dwChannelID : %d", static_cast<int>(nChannel));

@@ -230,7 +230,7 @@ int32_t ReadQueried(const cJSON *pData, const CKepoArea::CallInfo &info, int32_t
         return QUELMAR_ERR_GENERAL;
     }
     GetJsonString(pAttr, "Plate", pszPlate, static_cast<int32_t>(PLATE_LEN));
-    return 0;
+    return CODE_OK;
 }
 
 // {"Num":n,"QueryInfo":[{"QryType","Data","Mode"}...]}, one object per condition.
@@ -277,7 +277,7 @@ int32_t ReadPage(const cJSON *pData, const CKepoArea::CallInfo &info, Result &st
     GetJsonInt32(pData, "Total", stResult.Total);
     GetJsonInt32(pData, "TotalPage", stResult.TotalPage);
     GetJsonInt32(pData, "CurPage", stResult.CurPage);
-    return 0;
+    return CODE_OK;
 }
 
 void ReadPageEntry(const cJSON *pEntry, VehicleRecord &stRecord)

@@ -61,7 +61,7 @@ int32_t CKepoSystem::Subscribe(uint32_t dwListenerPort)
     int32_t nId = 0;
     if (GetJsonInt32(reply.pData, "ID", nId) == 0)
         m_dwSubscriptionId.store(static_cast<uint32_t>(nId));
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoSystem::reNew()
