@@ -105,10 +105,9 @@ int main(int argc, char **argv)
     std::string strHeader;
     {
         ns_Marobi::CNetKEPO *pDevice = ns_Marobi::g_pSigleObject->findDevice(lpUserID);
-        std::string strNonce;
-        std::string strQop;
-        pDevice->manager().system().copyAuthCache(strNonce, strQop);
-        strHeader = ns_Marobi::buildDigestAuthHeader("GET:", pDevice->getLoginInfo(), strNonce, strQop, kInfoPath);
+        const ns_Marobi::KepoDigestValues digest = pDevice->manager().system().copyAuthCache();
+        strHeader = ns_Marobi::buildDigestAuthHeader("GET:", pDevice->getLoginInfo(), digest.strNonce, digest.strQop,
+                                                     kInfoPath, digest.strOpaque);
         pDevice->Release();
     }
     const std::string strUrl = dev.BaseUrl() + kInfoPath;

@@ -42,9 +42,9 @@ int32_t CNetKEPO::setLoginInfo(const KepoLoginInfo &stLogin)
     return 0;
 }
 
-void CNetKEPO::setAuthCache(CRWLock *pLock, char *pszNonce, char *pszQop)
+void CNetKEPO::setAuthCache(KepoAuthCache *pCache)
 {
-    m_manager.setAuthCache(pLock, pszNonce, pszQop);
+    m_manager.setAuthCache(pCache);
 }
 
 KepoLoginInfo CNetKEPO::getLoginInfo()
@@ -100,18 +100,12 @@ CFindObject *CNetKEPO::getFindHandle(void *lpHandle)
 
 int32_t CNetKEPO::fetchRSAPublicKey(KepoLoginInfo &stLogin)
 {
-    std::string strNonce;
-    std::string strQop;
-    {
-        CReadGuard guard(m_stAuthCache.lock);
-        strNonce = m_stAuthCache.szNonce;
-        strQop = m_stAuthCache.szQop;
-    }
-    int32_t nRet = m_manager.fetchRSAPublicKeyEx(stLogin, strNonce, strQop);
+    const KepoDigestValues digest = readAuthCache(&m_stAuthCache);
+    int32_t nRet = m_manager.fetchRSAPublicKeyEx(stLogin, digest);
     if (nRet == 0)
         return 0;
     WRITE_LOG(4, "getRSAPublicKeyEx failed ,retcode : %d", nRet);
-    return m_manager.fetchRSAPublicKey(stLogin, strNonce, strQop);
+    return m_manager.fetchRSAPublicKey(stLogin, digest);
 }
 
 // Makes sure the listener and the threads a general alarm needs exist, then renews the
@@ -150,7 +144,7 @@ int32_t CNetKEPO::loginDevice(const KepoLoginInfo &stLogin, int32_t nIgnored, Lo
 {
     (void)nIgnored;
     setLoginInfo(stLogin);
-    setAuthCache(&m_stAuthCache.lock, m_stAuthCache.szNonce, m_stAuthCache.szQop);
+    setAuthCache(&m_stAuthCache);
 
     KepoLoginInfo stOwn;
     {
@@ -166,11 +160,7 @@ int32_t CNetKEPO::loginDevice(const KepoLoginInfo &stLogin, int32_t nIgnored, Lo
     }
     setSession(dwSession);
 
-    std::string strNonce;
-    {
-        CReadGuard guard(m_stAuthCache.lock);
-        strNonce = m_stAuthCache.szNonce;
-    }
+    const std::string strNonce = readAuthCache(&m_stAuthCache).strNonce;
     stOwn.strDevIp = m_manager.getSecurityDeviceIP();
     stOwn.strRealm = m_manager.getSecurityRealm();
     stOwn.strLocalIp = m_manager.getSecurityLocalIP();
@@ -202,7 +192,7 @@ int32_t CNetKEPO::subscribeEvent(int32_t nIgnored)
 {
     (void)nIgnored;
     m_nSubscribed.store(1);   // stays 1 on failure, so a later cancel or renewal still acts
-    return m_manager.subscribeEvent();
+    return m_manager.subscribeEvent(getAlarmServerPort());
 }
 
 int32_t CNetKEPO::unsubscribeEvent()
@@ -220,7 +210,7 @@ int32_t CNetKEPO::renewEvent()
 
 int32_t CNetKEPO::subscribeAlarmInfo()
 {
-    int32_t nRet = m_manager.subscribeEvent();
+    int32_t nRet = m_manager.subscribeEvent(getAlarmServerPort());
     if (nRet != 0) {
         WRITE_LOG(4, "Subscribe KEPO Alarm info fail, retcode : %d, IP : %s, userID : %p", nRet,
                   getLoginInfo().strDevIp.c_str(), static_cast<void *>(this));
@@ -254,7 +244,7 @@ int32_t CNetKEPO::resubscribeEvent()
     if (nRet != 0)
         WRITE_LOG(4, "unSubscribe KEPO Alarm  failed, retcode: %d, IP: %s, userID: %p", nRet,
                   getLoginInfo().strDevIp.c_str(), static_cast<void *>(this));
-    nRet = m_manager.subscribeEvent();
+    nRet = m_manager.subscribeEvent(getAlarmServerPort());
     if (nRet == 0)
         return 0;
     m_nSubscribed.store(0);

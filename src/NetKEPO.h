@@ -25,7 +25,7 @@ class CQUELMARice : public CRefObject {
 public:
     ~CQUELMARice() override = default;
     virtual int32_t setLoginInfo(const KepoLoginInfo &stLogin) = 0;
-    virtual void setAuthCache(CRWLock *pLock, char *pszNonce, char *pszQop) = 0;
+    virtual void setAuthCache(KepoAuthCache *pCache) = 0;
     virtual KepoLoginInfo getLoginInfo() = 0;
     virtual void reservedOp(void *p1, void *p2) = 0;
     virtual int32_t addFindHandle(void *lpHandle, CFindObject *pObject) = 0;
@@ -167,7 +167,7 @@ public:
     ~CNetKEPO() override;
 
     int32_t setLoginInfo(const KepoLoginInfo &stLogin) override;
-    void setAuthCache(CRWLock *pLock, char *pszNonce, char *pszQop) override;
+    void setAuthCache(KepoAuthCache *pCache) override;
     KepoLoginInfo getLoginInfo() override;
     void reservedOp(void *p1, void *p2) override;
     int32_t addFindHandle(void *lpHandle, CFindObject *pObject) override;

@@ -11,6 +11,7 @@
 
 #include "common/bp/bp_log.h"
 #include "platform/net.h"
+#include "src/kepo_body.h"
 
 namespace ns_Marobi {
 
@@ -127,14 +128,11 @@ void CAlarmServerThreadKEPO_Old::buildReply()
 {
     cJSON *pRoot = cJSON_CreateObject();
     cJSON_AddNumberToObject(pRoot, "Result", 1);
-    char *pszJson = cJSON_Print(pRoot);
-    cJSON_Delete(pRoot);
-    const char *pszBody = pszJson != nullptr ? pszJson : "";
+    const std::string strBody = PrintFormatted(pRoot);
     int n = snprintf(m_szReply, sizeof(m_szReply),
                      "HTTP/1.1 200 OK\r\nContent-Length: %d\r\nContent-Type: application/json;charset=UTF-8\r\n\r\n%s\r\n\r\n",
-                     static_cast<int>(strlen(pszBody)), pszBody);
+                     static_cast<int>(strBody.size()), strBody.c_str());
     m_nReplyLen = n > 0 && static_cast<size_t>(n) < sizeof(m_szReply) ? static_cast<size_t>(n) : 0;
-    cJSON_free(pszJson);
 }
 
 int32_t CAlarmServerThreadKEPO_Old::Thread()

@@ -1,134 +1,27 @@
-// The REST call template and the pieces the login road reuses: Digest and Basic header
-// construction, challenge reading and the "Response" envelope reader.
+// The REST call template and the reply envelope: the opening step of a call, the one
+// exchange every transfer goes through, and the "Response" envelope reader.
 #include "src/kepo_area.h"
 
 #include <cjson/cJSON.h>
 #include <cstring>
 
 #include "base/marobi_func.h"
-#include "base/md5.h"
 #include "common/bp/bp_log.h"
 #include "common/bp/http.h"
+#include "platform/os.h"
+#include "src/sdk_codes.h"
 
 namespace ns_Marobi {
 
 namespace {
 
-constexpr int32_t ERR_AUTH = 11201;
-constexpr size_t DIGEST_LINE_MAX = 1023;   // the header line's bound
-
-std::string Md5Hex(const std::string &strText)
+void CopyCut(char *pszTarget, const std::string &strValue)
 {
-    char szHex[33];
-    MD5HexString(strText.data(), static_cast<int32_t>(strText.size()), szHex);
-    return std::string(szHex, 32);
-}
-
-// The arithmetic of RFC 2617 shared by the pre-emptive and the challenge header.
-std::string DigestLine(const std::string &strMethodTag, const std::string &strUri, const std::string &strUser,
-                       const std::string &strRealm, const std::string &strPassword, const std::string &strNonce,
-                       const std::string &strQop)
-{
-    const std::string strHA1 = Md5Hex(strUser + ":" + strRealm + ":" + strPassword);
-    const std::string strHA2 = Md5Hex(strMethodTag + strUri);
-    std::string strLine = "Authorization: Digest username=\"" + strUser + "\", realm=\"" + strRealm +
-                          "\", nonce=\"" + strNonce + "\", uri=\"" + strUri + "\", response=\"";
-    if (strQop.empty()) {
-        strLine += Md5Hex(strHA1 + ":" + strNonce + ":" + strHA2) + "\"";
-    } else {
-        char szCnonce[64] = {0};
-        CalcNonce(sizeof(szCnonce), szCnonce);
-        const std::string strNc = "00000001";
-        strLine += Md5Hex(strHA1 + ":" + strNonce + ":" + strNc + ":" + szCnonce + ":" + strQop + ":" + strHA2);
-        strLine += "\", qop=" + strQop + ", nc=" + strNc + ", cnonce=\"" + szCnonce + "\"";
-    }
-    if (strLine.size() > DIGEST_LINE_MAX)
-        strLine.resize(DIGEST_LINE_MAX);
-    return strLine;
-}
-
-std::string CutCacheValue(const std::string &strValue)
-{
-    return strValue.substr(0, AUTH_CACHE_VALUE_MAX);
+    const std::string strCut = strValue.substr(0, AUTH_CACHE_VALUE_MAX);
+    memcpy(pszTarget, strCut.c_str(), strCut.size() + 1);
 }
 
 } // namespace
-
-std::string buildDigestAuthHeader(const std::string &strMethodTag, const KepoLoginInfo &stLogin,
-                                  const std::string &strNonce, const std::string &strQop, const std::string &strUri)
-{
-    if (strNonce.empty())
-        return std::string();
-    return DigestLine(strMethodTag, strUri, stLogin.strUserName, stLogin.strRealm, stLogin.strPassword, strNonce,
-                      strQop);
-}
-
-bool hasAuthChallenge(const std::string &strReply)
-{
-    return strReply.find("WWW-Authenticate:") != std::string::npos;
-}
-
-void getQuotedParam(const std::string &strText, const char *pszKey, std::string &strValue)
-{
-    size_t pos = strText.find(pszKey);
-    if (pos == std::string::npos)
-        return;
-    size_t open = strText.find('"', pos);
-    if (open == std::string::npos)
-        return;
-    size_t close = strText.find('"', open + 1);
-    if (close == std::string::npos)
-        return;   // an unterminated value is not taken
-    strValue = strText.substr(open + 1, close - open - 1);
-}
-
-std::string calcDigestFromChallenge(const std::string &strMethodTag, const std::string &strUri,
-                                    const std::string &strReply, const KepoLoginInfo &stLogin,
-                                    std::string &strNonce, std::string &strQop)
-{
-    std::string strAlgorithm;
-    std::string strRealm;
-    getQuotedParam(strReply, "qop", strQop);
-    getQuotedParam(strReply, "algorithm", strAlgorithm);   // MD5 is the only one we speak
-    getQuotedParam(strReply, "realm", strRealm);
-    getQuotedParam(strReply, "nonce", strNonce);
-    return DigestLine(strMethodTag, strUri, stLogin.strUserName, strRealm, stLogin.strPassword, strNonce, strQop);
-}
-
-std::string buildDigestAuthFromChallenge(const KepoLoginInfo &stLogin, const std::string &strMethodTag,
-                                         const std::string &strReply, const std::string &strUri,
-                                         std::string &strNonce, std::string &strQop)
-{
-    return calcDigestFromChallenge(strMethodTag, strUri, strReply, stLogin, strNonce, strQop);
-}
-
-std::string buildBasicAuthHeader(const std::string &strUser, const std::string &strPassword)
-{
-    const std::string strPlain = strUser + ":" + strPassword;
-    std::string strCoded(((strPlain.size() + 2) / 3) * 4 + 1, '\0');
-    int n = Base64Encode(reinterpret_cast<const uint8_t *>(strPlain.data()), static_cast<uint32_t>(strPlain.size()),
-                         &strCoded[0]);
-    strCoded.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return "Authorization: Basic " + strCoded;
-}
-
-std::string buildNonceHeader(const std::string &strNonce)
-{
-    return "Authorization: Digest nonce=\"" + strNonce + "\"";
-}
-
-std::string describeAuthHeader(const std::string &strHeader, const std::string &strUser)
-{
-    if (strHeader.empty())
-        return "none";
-    // Only the scheme word is read: a "Basic" inside a user name or nonce names nothing.
-    static const std::string s_strPrefix = "Authorization: ";
-    const size_t nStart = strHeader.compare(0, s_strPrefix.size(), s_strPrefix) == 0 ? s_strPrefix.size() : 0;
-    std::string strScheme = strHeader.substr(nStart, strHeader.find(' ', nStart) - nStart);
-    if (strScheme != "Digest" && strScheme != "Basic")
-        strScheme = "unknown";
-    return strScheme + " user " + strUser;
-}
 
 KepoReply::~KepoReply()
 {
@@ -149,34 +42,35 @@ int32_t ParseResponse(const char *pszReply, KepoReply &reply)
     reply.reset();
     if (pszReply == nullptr) {
         WRITE_LOG(4, "Parse response, Invalid param.RetBuf : %p", static_cast<const void *>(pszReply));
-        return 102;
+        return QUELMAR_ERR_INVALID_PARAM;
     }
-    int32_t nCode = -1;
+    int32_t nCode = QUELMAR_ERR_GENERAL;
     const char *pszOpen = strchr(pszReply, '{');
     cJSON *pDoc = nullptr;
     if (pszOpen != nullptr && strchr(pszReply, '}') != nullptr)
         pDoc = cJSON_Parse(pszOpen);
     if (pDoc == nullptr) {
         WRITE_LOG(4, "Parse response message fail, RetBuf : %s", pszReply);
-        return 202;
+        return QUELMAR_ERR_BAD_REPLY;
     }
     cJSON *pResponse = cJSON_GetObjectItem(pDoc, "Response");
     if (pResponse == nullptr) {
         cJSON_Delete(pDoc);
-        return 202;
+        return QUELMAR_ERR_BAD_REPLY;
     }
     if (cJSON_GetObjectItem(pResponse, "ResponseCode") != nullptr) {
-        nCode = 0;
+        nCode = CODE_OK;
         GetJsonInt32(pResponse, "ResponseCode", nCode);
-        if (nCode == 5) {
+        if (nCode == CODE_REPLY_NO_USER) {
             WRITE_LOG(4, "Parse response, Get ResponseCode: %d", nCode);
             cJSON_Delete(pDoc);
-            return 5;
+            return CODE_REPLY_NO_USER;
         }
     }
     if (cJSON_GetObjectItem(pResponse, "StatusCode") != nullptr)
         GetJsonInt32(pResponse, "StatusCode", nCode);
-    if (nCode != 0 && nCode != 11201 && nCode != 11211 && nCode != 3) {
+    if (nCode != CODE_OK && nCode != QUELMAR_ERR_AUTH && nCode != CODE_REPLY_LOGIN_LOCKED &&
+        nCode != CODE_REPLY_PARTIAL) {
         cJSON_Delete(pDoc);
         return nCode;
     }
@@ -187,7 +81,7 @@ int32_t ParseResponse(const char *pszReply, KepoReply &reply)
     if (pData == nullptr) {
         WRITE_LOG(4, "Parse response, Get Data failed. RetBuf : %s", pszReply);
         cJSON_Delete(pDoc);
-        return 202;
+        return QUELMAR_ERR_BAD_REPLY;
     }
     reply.pDoc = pDoc;
     reply.pData = pData;
@@ -195,20 +89,70 @@ int32_t ParseResponse(const char *pszReply, KepoReply &reply)
     return nCode;
 }
 
-void storeAuthCache(CRWLock *pLock, char *pszNonce, char *pszQop, const std::string &strNonce,
-                    const std::string &strQop)
+KepoDigestValues readAuthCache(KepoAuthCache *pCache)
 {
-    if (pLock == nullptr)
+    KepoDigestValues values;
+    if (pCache == nullptr)
+        return values;
+    CReadGuard guard(pCache->lock);
+    values.strNonce = pCache->szNonce;
+    values.strQop = pCache->szQop;
+    values.strOpaque = pCache->szOpaque;
+    return values;
+}
+
+void storeAuthCache(KepoAuthCache *pCache, const KepoDigestValues &values)
+{
+    if (pCache == nullptr)
         return;
-    CWriteGuard guard(*pLock);
-    if (pszNonce != nullptr) {
-        std::string strCut = CutCacheValue(strNonce);
-        memcpy(pszNonce, strCut.c_str(), strCut.size() + 1);
+    CWriteGuard guard(pCache->lock);
+    CopyCut(pCache->szNonce, values.strNonce);
+    CopyCut(pCache->szQop, values.strQop);
+    CopyCut(pCache->szOpaque, values.strOpaque);
+}
+
+void KepoFailText::log(int32_t nStatus, const std::string &strUrl) const
+{
+    if (!pszCodeUrl.empty())
+        WRITE_LOG(4, pszCodeUrl.get(), nStatus, strUrl.c_str());
+    else if (!pszUrl.empty())
+        WRITE_LOG(4, pszUrl.get(), strUrl.c_str());
+}
+
+int32_t KepoTransfer::check() const
+{
+    // libcurl would send an empty part for a file it cannot read and call that done.
+    if (m_enKind == Kind::Upload && !plat::IsReadableFile(m_pszFile)) {
+        WRITE_LOG(4, "Open upload file fail, pszFile : %s", m_pszFile != nullptr ? m_pszFile : "(null)");
+        return QUELMAR_ERR_INVALID_PARAM;
     }
-    if (pszQop != nullptr) {
-        std::string strCut = CutCacheValue(strQop);
-        memcpy(pszQop, strCut.c_str(), strCut.size() + 1);
+    return CODE_OK;
+}
+
+int32_t KepoTransfer::send(const KepoCall &call, std::string &strOut) const
+{
+    strOut.clear();
+    const std::string &strUrl = call.strUrl;
+    const std::string &strHeader = call.strHeader;
+    if (m_enKind == Kind::Download)
+        return httpGetFileByHeader(strUrl, strHeader, m_pszFile, strOut);
+    if (m_enKind == Kind::Upload)
+        return httpPostFileByForm(strUrl, strHeader, m_pszFile, strOut);
+    static const std::string s_strEmpty;
+    const std::string &strBody = m_pstrBody != nullptr ? *m_pstrBody : s_strEmpty;
+    switch (call.enMethod) {
+    case KepoMethod::Get:
+        return httpGetByHeader(strUrl, strHeader, strOut);
+    case KepoMethod::PutNoBody:
+        return httpPutByHeader(strUrl, strHeader, strOut);
+    case KepoMethod::Put:
+        return httpPutAll(strUrl, strHeader, strBody, strOut);
+    case KepoMethod::Post:
+        return httpPostAll(strUrl, strHeader, strBody, strOut);
+    case KepoMethod::Delete:
+        break;
     }
+    return httpDeleteAll(strUrl, strHeader, strBody, strOut);
 }
 
 void CKepoBase::setLoginInfo(const KepoLoginInfo &stLogin)
@@ -223,22 +167,9 @@ KepoLoginInfo CKepoBase::getLoginInfo()
     return m_stLogin;
 }
 
-void CKepoArea::setAuthCache(CRWLock *pLock, char *pszNonce, char *pszQop)
+void CKepoArea::setAuthCache(KepoAuthCache *pCache)
 {
-    m_pAuthLock = pLock;
-    m_pszNonce = pszNonce;
-    m_pszQop = pszQop;
-}
-
-void CKepoArea::copyAuthCache(std::string &strNonce, std::string &strQop)
-{
-    if (m_pAuthLock == nullptr)
-        return;
-    CReadGuard guard(*m_pAuthLock);
-    if (m_pszNonce != nullptr)
-        strNonce = m_pszNonce;
-    if (m_pszQop != nullptr)
-        strQop = m_pszQop;
+    m_pAuthCache = pCache;
 }
 
 const char *CKepoArea::methodTag(KepoMethod enMethod)
@@ -265,100 +196,88 @@ std::string CKepoArea::formatUrl(const KepoLoginInfo &stLogin, const std::string
     return szUrl;
 }
 
-int32_t CKepoArea::sendRequest(KepoMethod enMethod, const std::string &strUrl, const std::string &strHeader,
-                               const std::string *pstrBody, std::string &strReply)
+void CKepoArea::openCall(KepoMethod enMethod, const std::string &strUri, const KepoLoginInfo &stLogin,
+                         const KepoDigestValues &digest, KepoCall &call)
 {
-    static const std::string s_strEmpty;
-    const std::string &strBody = pstrBody != nullptr ? *pstrBody : s_strEmpty;
-    switch (enMethod) {
-    case KepoMethod::Get:
-        return httpGetByHeader(strUrl, strHeader, strReply);
-    case KepoMethod::PutNoBody:
-        return httpPutByHeader(strUrl, strHeader, strReply);
-    case KepoMethod::Put:
-        return httpPutAll(strUrl, strHeader, strBody, strReply);
-    case KepoMethod::Post:
-        return httpPostAll(strUrl, strHeader, strBody, strReply);
-    case KepoMethod::Delete:
-        break;
-    }
-    return httpDeleteAll(strUrl, strHeader, strBody, strReply);
+    call.enMethod = enMethod;
+    call.strUri = strUri;
+    call.stLogin = stLogin;
+    call.strUrl = formatUrl(stLogin, strUri);
+    call.digest = digest;
+    call.strHeader = buildDigestAuthHeader(methodTag(enMethod), stLogin, digest.strNonce, digest.strQop, strUri,
+                                           digest.strOpaque);
+    call.strReply.clear();
+    call.bExchangeFailed = false;
+    call.bResent = false;
 }
 
-int32_t CKepoArea::exchange(KepoMethod enMethod, const KepoLoginInfo &stLogin, const std::string &strUri,
-                            const std::string &strUrl, std::string &strHeader, const std::string *pstrBody,
-                            std::string &strNonce, std::string &strQop, const KepoRestTexts &texts,
-                            CKepoArea *pCacheOwner, std::string &strReply, bool &bExchangeFailed,
-                            bool *pbResent)
+void CKepoArea::openCall(KepoMethod enMethod, const std::string &strUri, KepoCall &call)
 {
-    const char *pszTag = methodTag(enMethod);
-    auto logExchange = [&](const char *pszText, bool bWithCode, int32_t nStatus) {
-        if (bWithCode)
-            WRITE_LOG(4, pszText, nStatus, strUrl.c_str());
-        else
-            WRITE_LOG(4, pszText, strUrl.c_str());
-    };
-    bExchangeFailed = false;
-    if (pbResent != nullptr)
-        *pbResent = false;
-    strReply.clear();
-    int32_t nRet = sendRequest(enMethod, strUrl, strHeader, pstrBody, strReply);
+    openCall(enMethod, strUri, getLoginInfo(), copyAuthCache(), call);
+}
+
+int32_t CKepoArea::exchange(KepoCall &call, const KepoTransfer &transfer, const KepoRestTexts &texts)
+{
+    call.bExchangeFailed = false;
+    call.bResent = false;
+    int32_t nRet = transfer.check();
+    if (nRet != CODE_OK)
+        return nRet;
+    nRet = transfer.send(call, call.strReply);
     if (nRet != 0) {
-        logExchange(texts.pszHttpFail, texts.bFailWithCode, nRet);
-        bExchangeFailed = true;
+        texts.fail.log(nRet, call.strUrl);
+        call.bExchangeFailed = true;
         return nRet;
     }
-    if (!hasAuthChallenge(strReply))
-        return 0;
-    if (strReply.find("Digest") != std::string::npos) {
-        strHeader = buildDigestAuthFromChallenge(stLogin, pszTag, strReply, strUri, strNonce, strQop);
-    } else if (strReply.find("Basic") != std::string::npos) {
-        strHeader = buildBasicAuthHeader(stLogin.strUserName, stLogin.strPassword);
+    if (!hasAuthChallenge(call.strReply))
+        return CODE_OK;
+    if (call.strReply.find("Digest") != std::string::npos) {
+        call.strHeader = buildDigestAuthFromChallenge(call.stLogin, methodTag(call.enMethod), call.strReply,
+                                                      call.strUri, call.digest.strNonce, call.digest.strQop,
+                                                      &call.digest.strOpaque);
+    } else if (call.strReply.find("Basic") != std::string::npos) {
+        call.strHeader = buildBasicAuthHeader(call.stLogin.strUserName, call.stLogin.strPassword);
     } else {
-        WRITE_LOG(4, "Http Authentication mode not supported, retcode: %d, url : %s", ERR_AUTH, strUrl.c_str());
-        return ERR_AUTH;
+        WRITE_LOG(4, "Http Authentication mode not supported, retcode: %d, url : %s", QUELMAR_ERR_AUTH,
+                  call.strUrl.c_str());
+        return QUELMAR_ERR_AUTH;
     }
-    if (pCacheOwner != nullptr)
-        storeAuthCache(pCacheOwner->m_pAuthLock, pCacheOwner->m_pszNonce, pCacheOwner->m_pszQop, strNonce, strQop);
+    if (call.bStoreCache)
+        storeAuthCache(m_pAuthCache, call.digest);
     // Exactly one resend: a second challenge is not answered.
-    if (pbResent != nullptr)
-        *pbResent = true;
-    strReply.clear();
-    nRet = sendRequest(enMethod, strUrl, strHeader, pstrBody, strReply);
+    call.bResent = true;
+    nRet = transfer.send(call, call.strReply);
     if (nRet != 0) {
-        if (texts.pszHttpFail2 != nullptr)
-            logExchange(texts.pszHttpFail2, texts.bFail2WithCode, nRet);
-        else
-            logExchange(texts.pszHttpFail, texts.bFailWithCode, nRet);
-        bExchangeFailed = true;
+        (texts.fail2.empty() ? texts.fail : texts.fail2).log(nRet, call.strUrl);
+        call.bExchangeFailed = true;
         return nRet;
     }
-    return 0;
+    return CODE_OK;
+}
+
+int32_t CKepoArea::restCall(KepoMethod enMethod, const std::string &strUri, const KepoTransfer &transfer,
+                            const KepoRestTexts &texts, KepoReply &reply, CallInfo *pInfo)
+{
+    KepoCall stLocal;
+    KepoCall &call = pInfo != nullptr ? *pInfo : stLocal;
+    openCall(enMethod, strUri, call);
+    int32_t nRet = exchange(call, transfer, texts);
+    if (nRet != CODE_OK)
+        return nRet;
+    nRet = ParseResponse(call.strReply.c_str(), reply);
+    if (nRet != CODE_OK) {
+        if (!texts.pszParseFail.empty())
+            WRITE_LOG(4, texts.pszParseFail.get(), nRet, call.strUrl.c_str(), call.strReply.c_str());
+        reply.reset();
+        return nRet;
+    }
+    return CODE_OK;
 }
 
 int32_t CKepoArea::restCall(KepoMethod enMethod, const std::string &strUri, const std::string *pstrBody,
                             const KepoRestTexts &texts, KepoReply &reply, CallInfo *pInfo)
 {
-    CallInfo stLocal;
-    CallInfo &info = pInfo != nullptr ? *pInfo : stLocal;
-    info.stLogin = getLoginInfo();
-    info.strUrl = formatUrl(info.stLogin, strUri);
-
-    std::string strNonce;
-    std::string strQop;
-    copyAuthCache(strNonce, strQop);
-    std::string strHeader = buildDigestAuthHeader(methodTag(enMethod), info.stLogin, strNonce, strQop, strUri);
-    int32_t nRet = exchange(enMethod, info.stLogin, strUri, info.strUrl, strHeader, pstrBody, strNonce, strQop,
-                            texts, this, info.strReply, info.bExchangeFailed);
-    if (nRet != 0)
-        return nRet;
-    nRet = ParseResponse(info.strReply.c_str(), reply);
-    if (nRet != 0) {
-        WRITE_LOG(4, texts.pszParseFail, nRet, info.strUrl.c_str(), info.strReply.c_str());
-        reply.reset();
-        return nRet;
-    }
-    return 0;
+    return restCall(enMethod, strUri, KepoTransfer::text(pstrBody), texts, reply, pInfo);
 }
 
 } // namespace ns_Marobi

@@ -1,5 +1,5 @@
-// The per-device login record and Digest cache, the REST area base with the one REST call
-// template, and the authentication helpers it shares with the login road.
+// The per-device login record and Digest cache, the reply envelope, and the REST area base
+// with the one road of a request: open a call, exchange a transfer, read the envelope.
 #ifndef QUELMAR_SRC_KEPO_AREA_H
 #define QUELMAR_SRC_KEPO_AREA_H
 
@@ -7,6 +7,8 @@
 #include <string>
 
 #include "base/lock.h"
+#include "src/kepo_auth.h"
+#include "src/log_format.h"
 
 struct cJSON;
 
@@ -36,7 +38,20 @@ struct KepoAuthCache {
     CRWLock lock;
     char szNonce[128] = {0};
     char szQop[64] = {0};
+    char szOpaque[128] = {0};   // the last challenge's opaque, returned with every header
 };
+
+// The Digest values a call answers with: the cache's copy, then a challenge's.
+struct KepoDigestValues {
+    std::string strNonce;
+    std::string strQop;
+    std::string strOpaque;
+};
+
+// Copies the cache's values under its shared lock (empty values without a cache), and
+// stores them under its exclusive lock, each cut to 63 characters.
+KepoDigestValues readAuthCache(KepoAuthCache *pCache);
+void storeAuthCache(KepoAuthCache *pCache, const KepoDigestValues &values);
 
 struct LoginLockInfo {
     int32_t RemainLockTimes;
@@ -49,22 +64,6 @@ struct KepoChannelInfo {
     std::string Name;
     std::string ID;
 };
-
-// Authentication helpers (RFC 2617 Digest with MD5, and Basic).
-std::string buildDigestAuthHeader(const std::string &strMethodTag, const KepoLoginInfo &stLogin,
-                                  const std::string &strNonce, const std::string &strQop, const std::string &strUri);
-bool hasAuthChallenge(const std::string &strReply);
-std::string buildDigestAuthFromChallenge(const KepoLoginInfo &stLogin, const std::string &strMethodTag,
-                                         const std::string &strReply, const std::string &strUri,
-                                         std::string &strNonce, std::string &strQop);
-std::string calcDigestFromChallenge(const std::string &strMethodTag, const std::string &strUri,
-                                    const std::string &strReply, const KepoLoginInfo &stLogin,
-                                    std::string &strNonce, std::string &strQop);
-std::string buildBasicAuthHeader(const std::string &strUser, const std::string &strPassword);
-void getQuotedParam(const std::string &strText, const char *pszKey, std::string &strValue);
-std::string buildNonceHeader(const std::string &strNonce);
-// What a log line may say of an Authorization line: the scheme and the user name only.
-std::string describeAuthHeader(const std::string &strHeader, const std::string &strUser);
 
 // The reply envelope: code, and for 0, 11201, 11211 and 3 the handed-out items.
 struct KepoReply {
@@ -79,10 +78,6 @@ struct KepoReply {
 };
 int32_t ParseResponse(const char *pszReply, KepoReply &reply);
 
-// Stores nonce and qop into a device's cache, each cut to 63 characters.
-void storeAuthCache(CRWLock *pLock, char *pszNonce, char *pszQop, const std::string &strNonce,
-                    const std::string &strQop);
-
 class CKepoBase {
 public:
     CKepoBase() = default;
@@ -96,48 +91,91 @@ protected:
 
 enum class KepoMethod { Get, PutNoBody, Put, Post, Delete };
 
+// The text of a failed exchange: "%s" the URL, or "%d" the status and "%s" the URL. Use
+// UrlText or CodeUrlText in a constexpr table, so that a wrong conversion fails the build.
+struct KepoFailText {
+    LogFormat<'s'> pszUrl;
+    LogFormat<'d', 's'> pszCodeUrl;
+    constexpr bool empty() const { return pszUrl.empty() && pszCodeUrl.empty(); }
+    void log(int32_t nStatus, const std::string &strUrl) const;
+};
+constexpr KepoFailText UrlText(const char *psz)
+{
+    return {psz, nullptr};
+}
+constexpr KepoFailText CodeUrlText(const char *psz)
+{
+    return {nullptr, psz};
+}
+
 // The log texts of one REST request. Formats are ours; texts from the device are arguments.
 struct KepoRestTexts {
-    const char *pszHttpFail;      // first exchange failed
-    const char *pszHttpFail2;     // resend failed (null: the first text)
-    const char *pszParseFail;     // "%d" code, "%s" url, "%s" reply
-    bool bFailWithCode;           // the first failure text takes "%d" code before "%s" url
-    bool bFail2WithCode;          // the same for the resend's text
+    KepoFailText fail;                       // first exchange failed
+    KepoFailText fail2;                      // resend failed (empty: the first text)
+    LogFormat<'d', 's', 's'> pszParseFail;   // code, url, reply (null: not logged)
+};
+
+// One call on the road: what the opening step gathered, then what the exchange changed.
+struct KepoCall {
+    KepoMethod enMethod = KepoMethod::Get;
+    std::string strUri;
+    KepoLoginInfo stLogin;        // the record copy the call works on
+    std::string strUrl;
+    KepoDigestValues digest;      // the cache's copy, then the challenge's
+    std::string strHeader;        // the header line sent last
+    std::string strReply;
+    bool bStoreCache = true;      // a challenge's values go into the device's cache
+    bool bExchangeFailed = false;
+    bool bResent = false;
+};
+
+// What an exchange moves: a text request (the method's HTTP function, with the body when
+// there is one), a download into a file, or a multipart upload of a file (part "file",
+// 300 s). An upload's file that cannot be opened fails with 102 before anything is sent.
+class KepoTransfer {
+public:
+    static KepoTransfer text(const std::string *pstrBody) { return KepoTransfer(Kind::Text, pstrBody, nullptr); }
+    static KepoTransfer download(const char *pszFile) { return KepoTransfer(Kind::Download, nullptr, pszFile); }
+    static KepoTransfer upload(const char *pszFile) { return KepoTransfer(Kind::Upload, nullptr, pszFile); }
+    int32_t check() const;
+    int32_t send(const KepoCall &call, std::string &strOut) const;
+private:
+    enum class Kind { Text, Download, Upload };
+    KepoTransfer(Kind enKind, const std::string *pstrBody, const char *pszFile)
+        : m_enKind(enKind), m_pstrBody(pstrBody), m_pszFile(pszFile)
+    {
+    }
+    Kind m_enKind;
+    const std::string *m_pstrBody;
+    const char *m_pszFile;
 };
 
 class CKepoArea : public CKepoBase {
 public:
-    void setAuthCache(CRWLock *pLock, char *pszNonce, char *pszQop);
+    void setAuthCache(KepoAuthCache *pCache);
 
-    struct CallInfo {
-        KepoLoginInfo stLogin;    // the record copy the call worked on
-        std::string strUrl;
-        std::string strReply;
-        bool bExchangeFailed = false;
-    };
-    // The REST call template: record copy, pre-emptive Digest from the cache, one resend on
-    // a challenge (Digest preferred, then Basic, else 11201), cache store, ParseResponse.
+    using CallInfo = KepoCall;
+    // The REST call template: open, exchange, ParseResponse. A firmware-style upload is
+    // restCall(KepoMethod::Post, uri, KepoTransfer::upload(path), texts, reply): its reply
+    // envelope decides, so an upload that ended without a reply does not count as done.
     int32_t restCall(KepoMethod enMethod, const std::string &strUri, const std::string *pstrBody,
                      const KepoRestTexts &texts, KepoReply &reply, CallInfo *pInfo = nullptr);
-    // Sends an already built header through the method's HTTP function.
-    static int32_t sendRequest(KepoMethod enMethod, const std::string &strUrl, const std::string &strHeader,
-                               const std::string *pstrBody, std::string &strReply);
+    int32_t restCall(KepoMethod enMethod, const std::string &strUri, const KepoTransfer &transfer,
+                     const KepoRestTexts &texts, KepoReply &reply, CallInfo *pInfo = nullptr);
+    // Opens a call: the record copy, the URL, the cache copy and the pre-emptive header.
+    void openCall(KepoMethod enMethod, const std::string &strUri, KepoCall &call);
+    // The same from a given record and Digest values (the requests of the login road).
+    static void openCall(KepoMethod enMethod, const std::string &strUri, const KepoLoginInfo &stLogin,
+                         const KepoDigestValues &digest, KepoCall &call);
+    // The exchange: the first attempt with the call's header; on a challenge a Digest
+    // (else Basic) header, else 11201; the values into the cache when the call says so;
+    // exactly one resend.
+    int32_t exchange(KepoCall &call, const KepoTransfer &transfer, const KepoRestTexts &texts);
     static const char *methodTag(KepoMethod enMethod);
     static std::string formatUrl(const KepoLoginInfo &stLogin, const std::string &strUri);
-    // The exchange part of the template, also used by the requests that deviate from it:
-    // first attempt with strHeader, then on a challenge one resend; strHeader ends as the
-    // header sent last, *pbResent tells whether there was a resend; the challenge's nonce
-    // and qop go into strNonce/strQop and, when pCacheOwner is given, into its cache.
-    static int32_t exchange(KepoMethod enMethod, const KepoLoginInfo &stLogin, const std::string &strUri,
-                            const std::string &strUrl, std::string &strHeader, const std::string *pstrBody,
-                            std::string &strNonce, std::string &strQop, const KepoRestTexts &texts,
-                            CKepoArea *pCacheOwner, std::string &strReply, bool &bExchangeFailed,
-                            bool *pbResent = nullptr);
-    void copyAuthCache(std::string &strNonce, std::string &strQop);
+    KepoDigestValues copyAuthCache() { return readAuthCache(m_pAuthCache); }
 protected:
-    CRWLock *m_pAuthLock = nullptr;
-    char *m_pszNonce = nullptr;
-    char *m_pszQop = nullptr;
+    KepoAuthCache *m_pAuthCache = nullptr;
 };
 
 } // namespace ns_Marobi

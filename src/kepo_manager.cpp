@@ -11,11 +11,11 @@ void CKepoManager::setLoginInfo(const KepoLoginInfo &stLogin)
         pArea->setLoginInfo(stLogin);
 }
 
-void CKepoManager::setAuthCache(CRWLock *pLock, char *pszNonce, char *pszQop)
+void CKepoManager::setAuthCache(KepoAuthCache *pCache)
 {
     CKepoArea *areas[] = {&m_io, &m_system, &m_security, &m_park, &m_network, &m_media};
     for (CKepoArea *pArea : areas)
-        pArea->setAuthCache(pLock, pszNonce, pszQop);
+        pArea->setAuthCache(pCache);
 }
 
 } // namespace ns_Marobi

@@ -18,7 +18,7 @@ namespace ns_Marobi {
 class CKepoManager : public CKepoBase {
 public:
     void setLoginInfo(const KepoLoginInfo &stLogin);
-    void setAuthCache(CRWLock *pLock, char *pszNonce, char *pszQop);
+    void setAuthCache(KepoAuthCache *pCache);
 
     std::string getSecurityRealm() { return m_security.getRealm(); }
     std::string getSecurityDeviceIP() { return m_security.getDeviceIP(); }
@@ -31,17 +31,17 @@ public:
     }
     int32_t logoutDevice() { return m_security.Logout(); }
     int32_t keepAliveDevice(uint32_t &dwSession) { return m_security.KeepAlive(dwSession); }
-    int32_t fetchRSAPublicKeyEx(KepoLoginInfo &stLogin, const std::string &strNonce, const std::string &strQop)
+    int32_t fetchRSAPublicKeyEx(KepoLoginInfo &stLogin, const KepoDigestValues &digest)
     {
-        return m_security.getRSAPublicKeyEx(stLogin, strNonce, strQop);
+        return m_security.getRSAPublicKeyEx(stLogin, digest);
     }
-    int32_t fetchRSAPublicKey(KepoLoginInfo &stLogin, const std::string &strNonce, const std::string &strQop)
+    int32_t fetchRSAPublicKey(KepoLoginInfo &stLogin, const KepoDigestValues &digest)
     {
-        return m_security.getRSAPublicKey(stLogin, strNonce, strQop);
+        return m_security.getRSAPublicKey(stLogin, digest);
     }
 
     // system
-    int32_t subscribeEvent() { return m_system.Subscribe(); }
+    int32_t subscribeEvent(uint32_t dwListenerPort) { return m_system.Subscribe(dwListenerPort); }
     int32_t renewEvent() { return m_system.reNew(); }
     int32_t unsubscribeEvent() { return m_system.UnSubscribe(); }
     int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) { return m_system.getDeviceInfo(pstDeviceInfo); }

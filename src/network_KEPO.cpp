@@ -4,19 +4,17 @@
 
 #include <cjson/cJSON.h>
 #include <climits>
-#include <cstdio>
 
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
 #include "common/bp/http.h"
+#include "src/sdk_codes.h"
 
 namespace ns_Marobi {
 
 namespace {
 
 const char CHANNEL_PATH[] = "/KEPO/V1.0/Manage/Channel";
-const char GET_TAG[] = "GET:";
-constexpr int32_t ERR_CHANNEL_LIST_EMPTY = 11;
 constexpr size_t CHANNEL_ID_PREFIX = 14;
 
 int HexDigit(char ch)
@@ -52,69 +50,61 @@ int32_t CKepoNetwork::getChannelNoFromID(const std::string &strID)
 
 int32_t CKepoNetwork::getChannel()
 {
-    // The template's exchange, but the list request below needs the header it sent last,
-    // and an empty first reply ends the refresh with the map untouched.
-    static const KepoRestTexts texts = {"Http get channel fail, retcode: %d, url: %s", nullptr, nullptr, true, true};
-    const KepoLoginInfo stLogin = getLoginInfo();
-    const std::string strUrl = formatUrl(stLogin, CHANNEL_PATH);
-    std::string strNonce;
-    std::string strQop;
-    copyAuthCache(strNonce, strQop);
-    std::string strHeader = buildDigestAuthHeader(GET_TAG, stLogin, strNonce, strQop, CHANNEL_PATH);
-    std::string strReply;
-    bool bExchangeFailed = false;
-    bool bResent = false;
-    int32_t nRet = exchange(KepoMethod::Get, stLogin, CHANNEL_PATH, strUrl, strHeader, nullptr, strNonce, strQop,
-                            texts, this, strReply, bExchangeFailed, &bResent);
-    if (nRet != 0)
+    // The template's opening and exchange, but the list request below needs the header it
+    // sent last, and an empty first reply ends the refresh with the map untouched.
+    static constexpr KepoRestTexts texts = {CodeUrlText("Http get channel fail, retcode: %d, url: %s"), {}, nullptr};
+    KepoCall call;
+    openCall(KepoMethod::Get, CHANNEL_PATH, call);
+    int32_t nRet = exchange(call, KepoTransfer::text(nullptr), texts);
+    if (nRet != CODE_OK)
         return nRet;
-    if (!bResent && strReply.empty()) {
-        WRITE_LOG(4, "Http get channel fail, retcode: %d, url: %s", nRet, strUrl.c_str());
+    if (!call.bResent && call.strReply.empty()) {
+        texts.fail.log(nRet, call.strUrl);
         return nRet;
     }
     // These replies only served to authenticate; the list comes with the next request.
     CWriteGuard guard(m_rwChannel);
     m_mapChannel.clear();
-    nRet = getChannelList(stLogin, strHeader, m_mapChannel);
-    if (nRet != 0) {
-        WRITE_LOG(4, "Get channel list fail, retcode : %d, IP : %s", nRet, stLogin.strDevIp.c_str());
-        return -1;
+    nRet = getChannelList(call.stLogin, call.strHeader, m_mapChannel);
+    if (nRet != CODE_OK) {
+        WRITE_LOG(4, "Get channel list fail, retcode : %d, IP : %s", nRet, call.stLogin.strDevIp.c_str());
+        return QUELMAR_ERR_GENERAL;
     }
-    return 0;
+    return CODE_OK;
 }
 
+// One GET that answers no challenge: the refresh has authenticated already.
 int32_t CKepoNetwork::getChannelList(const KepoLoginInfo &stLogin, const std::string &strHeader,
                                      KepoChannelMap &mapChannel)
 {
-    char szUrl[512];
-    snprintf(szUrl, sizeof(szUrl), "HTTP://%s:%hu%s", stLogin.strDevIp.c_str(),
-             static_cast<unsigned short>(stLogin.nHttpPort), CHANNEL_PATH);
+    const std::string strUrl = formatUrl(stLogin, CHANNEL_PATH);
+    const char *pszUrl = strUrl.c_str();
     std::string strReply;
-    if (httpGetByHeader(szUrl, strHeader, strReply) != 0) {
-        WRITE_LOG(4, "Http Get org Channel info list fail, url: %s", szUrl);
-        return -1;
+    if (httpGetByHeader(strUrl, strHeader, strReply) != 0) {
+        WRITE_LOG(4, "Http Get org Channel info list fail, url: %s", pszUrl);
+        return QUELMAR_ERR_GENERAL;
     }
     KepoReply reply;
     int32_t nRet = ParseResponse(strReply.c_str(), reply);
-    if (nRet != 0) {
-        WRITE_LOG(4, "Analysis Responce fail. retcode : %d, url: %s, responce : %s", nRet, szUrl, strReply.c_str());
+    if (nRet != CODE_OK) {
+        WRITE_LOG(4, "Analysis Responce fail. retcode : %d, url: %s, responce : %s", nRet, pszUrl, strReply.c_str());
         return nRet;
     }
     const cJSON *pChannels = cJSON_GetObjectItem(reply.pData, "Channel");
     if (pChannels == nullptr) {
-        WRITE_LOG(4, "No channel info in data, url: %s, responce : %s", szUrl, strReply.c_str());
-        return -1;
+        WRITE_LOG(4, "No channel info in data, url: %s, responce : %s", pszUrl, strReply.c_str());
+        return QUELMAR_ERR_GENERAL;
     }
     const int nCount = cJSON_GetArraySize(pChannels);
     if (nCount == 0) {
-        WRITE_LOG(4, "Channel list is empty, url: %s, responce : %s", szUrl, strReply.c_str());
-        return ERR_CHANNEL_LIST_EMPTY;
+        WRITE_LOG(4, "Channel list is empty, url: %s, responce : %s", pszUrl, strReply.c_str());
+        return CODE_CHANNEL_LIST_EMPTY;
     }
     for (int i = 0; i < nCount; ++i) {
         const cJSON *pItem = cJSON_GetArrayItem(pChannels, i);
         if (pItem == nullptr) {
-            WRITE_LOG(4, "Get Channel List. Enter count null, retcode: %d, url : %s, response : %s", -1, szUrl,
-                      strReply.c_str());
+            WRITE_LOG(4, "Get Channel List. Enter count null, retcode: %d, url : %s, response : %s",
+                      QUELMAR_ERR_GENERAL, pszUrl, strReply.c_str());
             break;
         }
         KepoChannelInfo stChannel;
@@ -128,7 +118,7 @@ int32_t CKepoNetwork::getChannelList(const KepoLoginInfo &stLogin, const std::st
         // The first element of a channel number stays.
         mapChannel.emplace(getChannelNoFromID(stChannel.ID), std::move(stChannel));
     }
-    return 0;
+    return CODE_OK;
 }
 
 KepoChannelMap CKepoNetwork::copyChannelMap()

@@ -7,72 +7,82 @@
 
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
+#include "src/kepo_body.h"
+#include "src/sdk_codes.h"
 
 namespace ns_Marobi {
 
 namespace {
 
+constexpr char PARSE_FAIL[] = "Parse responce fail, retcode : %d, url : %s, response : %s";
+
 // What tells one request from another: method, path (a format of one "%d" where the
-// path names a switch) and the texts of a failed first exchange and of a failed resend.
+// path names a switch) and its log texts.
 struct ParkRequest {
     KepoMethod enMethod;
     const char *pszPath;
-    const char *pszFail;
-    const char *pszFail2;   // null: the first text
+    KepoRestTexts texts;
 };
 
-const ParkRequest TRIGGER = {KepoMethod::Put, "/KEPO/V1.0/Smart/CaptureExecution?IA_TRIGGER_FORMAL",
-                             "HTTP PUT trigger Manual Alarm fail, retcode: %d, url : %s", nullptr};
-const ParkRequest GATE_CONTROL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/Entrances/Lanes/0/GateControl",
-                                  "HTTP POST GateContrl fail, retcode: %d, url : %s", nullptr};
-const ParkRequest PLATE_CAPTURE = {KepoMethod::Put, "/KEPO/V1.0/INTELLIGENT/PlateCapture",
-                                   "HTTP PUT setPlateCapture fail, retcode: %d, url : %s",
-                                   "HTTP PUT  setPlateCapture fail, retcode: %d, url : %s"};
-const ParkRequest GATE_OPEN = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/GateContrl?Open",
-                               "HTTP PUT GateOpen Alarm fail, retcode: %d, url : %s", nullptr};
-const ParkRequest SDK_PROGRAM = {KepoMethod::Put, "/KEPO/V1.0/System/OpenSDKProgram",
-                                 "HTTP PUT setOPenSDKProgram fail, retcode: %d, url : %s", nullptr};
-const ParkRequest GET_RECOG_AREA = {KepoMethod::Get, "/KEPO/V1.0/Intelligent/DetectArea",
-                                    "HTTP GET GetRecogArea fail, retcode: %d, url : %s",
-                                    "HTTP GET  GetRecogArea fail, retcode: %d, url : %s"};
-const ParkRequest SET_RECOG_AREA = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/DetectArea",
-                                    "HTTP PUT SetRecogArea fail, retcode: %d, url : %s", nullptr};
-const ParkRequest GET_PLATE_IDENTIFY = {KepoMethod::Get, "/KEPO/V1.0/Intelligent/PlateIdentify",
-                                        "HTTP GET GetPlateIdentify fail, retcode: %d, url : %s",
-                                        "HTTP GET  GetPlateIdentify fail, retcode: %d, url : %s"};
-const ParkRequest SET_PLATE_IDENTIFY = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/PlateIdentify",
-                                        "HTTP PUT SetPlateIdentify fail, retcode: %d, url : %s",
-                                        "HTTP PUT  SetPlateIdentify fail, retcode: %d, url : %s"};
-const ParkRequest WHITE_LIST = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/CarPlateList/WhiteList",
-                                "HTTP PUT setInfoWhiteList fail, retcode: %d, url : %s", nullptr};
-const ParkRequest LED_VOICE = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/LEDVoiceBroadcast",
-                               "HTTP PUT SetLEDVoiceBroadcast fail, retcode: %d, url : %s", nullptr};
-const ParkRequest LED_CONTENT = {KepoMethod::Put, "/KEPO/V1.0/INTELLIGENT/ParkingLED",
-                                 "HTTP PUT setLEDContentInfo fail, retcode: %d, url : %s", nullptr};
-const ParkRequest GET_LED_AUDIO = {KepoMethod::Get, "/KEPO/V1.0/System/Publishing/VqLedAudio",
-                                   "HTTP GET GetLEDAudioLevel fail, retcode: %d, url : %s",
-                                   "HTTP GET  GetLEDAudioLevel fail, retcode: %d, url : %s"};
-const ParkRequest SET_LED_AUDIO = {KepoMethod::Put, "/KEPO/V1.0/System/Publishing/VqLedAudio",
-                                   "HTTP PUT SetLEDAudioLevel fail, retcode: %d, url : %s", nullptr};
-const ParkRequest GET_OUTPUT = {KepoMethod::Get, "/KEPO/V1.0/IO/OutputSwitches/%d/BasicInfos",
-                                "HTTP GET getIOOutPutStatus fail, retcode: %d, url : %s",
-                                "HTTP GET  getIOOutPutStatus fail, retcode: %d, url : %s"};
-const ParkRequest SET_OUTPUT = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/BasicInfos",
-                                "HTTP PUT setIOOutPutStatus fail, retcode: %d, url : %s", nullptr};
-const ParkRequest GET_INPUT = {KepoMethod::Get, "/KEPO/V1.0/IO/InputSwitches/%d/BasicInfos",
-                               "HTTP GET getIOInPutStatus fail, retcode: %d, url : %s",
-                               "HTTP GET  getIOInPutStatus fail, retcode: %d, url : %s"};
-const ParkRequest SET_INPUT = {KepoMethod::Put, "/KEPO/V1.0/IO/InputSwitches/%d/BasicInfos",
-                               "HTTP PUT setIOInPutStatus fail, retcode: %d, url : %s", nullptr};
-const ParkRequest OUTPUT_AUTO = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/PutAuto",
-                                 "HTTP PUT setIOOutPutAuto fail, retcode: %d, url : %s", nullptr};
-const ParkRequest SET_OUTPUT_LOCK = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/LockStatus",
-                                     "HTTP PUT setIOOutPutLock fail, retcode: %d, url : %s", nullptr};
-const ParkRequest GET_OUTPUT_LOCK = {KepoMethod::Get, "/KEPO/V1.0/IO/OutputSwitches/%d/LockStatus",
-                                     "HTTP GET getIOOutPutLock fail, retcode: %d, url : %s",
-                                     "HTTP GET  getIOOutPutLock fail, retcode: %d, url : %s"};
-const ParkRequest INPUT_VALUE = {KepoMethod::Get, "/KEPO/V1.0/IO/InputSwitches/Status",
-                                 "HTTP GET getIOInPutValue fail, retcode: %d, url : %s", nullptr};
+// The texts of a park request: a failed first exchange, a failed resend (null: the first
+// text), and the template's envelope text.
+constexpr KepoRestTexts ParkTexts(const char *pszFail, const char *pszFail2 = nullptr)
+{
+    return {CodeUrlText(pszFail), pszFail2 != nullptr ? CodeUrlText(pszFail2) : KepoFailText{}, PARSE_FAIL};
+}
+
+constexpr ParkRequest TRIGGER = {KepoMethod::Put, "/KEPO/V1.0/Smart/CaptureExecution?IA_TRIGGER_FORMAL",
+                    ParkTexts("HTTP PUT trigger Manual Alarm fail, retcode: %d, url : %s")};
+constexpr ParkRequest GATE_CONTROL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/Entrances/Lanes/0/GateControl",
+                    ParkTexts("HTTP POST GateContrl fail, retcode: %d, url : %s")};
+constexpr ParkRequest PLATE_CAPTURE = {KepoMethod::Put, "/KEPO/V1.0/INTELLIGENT/PlateCapture",
+                    ParkTexts("HTTP PUT setPlateCapture fail, retcode: %d, url : %s",
+                              "HTTP PUT  setPlateCapture fail, retcode: %d, url : %s")};
+constexpr ParkRequest GATE_OPEN = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/GateContrl?Open",
+                    ParkTexts("HTTP PUT GateOpen Alarm fail, retcode: %d, url : %s")};
+constexpr ParkRequest SDK_PROGRAM = {KepoMethod::Put, "/KEPO/V1.0/System/OpenSDKProgram",
+                    ParkTexts("HTTP PUT setOPenSDKProgram fail, retcode: %d, url : %s")};
+constexpr ParkRequest GET_RECOG_AREA = {KepoMethod::Get, "/KEPO/V1.0/Intelligent/DetectArea",
+                    ParkTexts("HTTP GET GetRecogArea fail, retcode: %d, url : %s",
+                              "HTTP GET  GetRecogArea fail, retcode: %d, url : %s")};
+constexpr ParkRequest SET_RECOG_AREA = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/DetectArea",
+                    ParkTexts("HTTP PUT SetRecogArea fail, retcode: %d, url : %s")};
+constexpr ParkRequest GET_PLATE_IDENTIFY = {KepoMethod::Get, "/KEPO/V1.0/Intelligent/PlateIdentify",
+                    ParkTexts("HTTP GET GetPlateIdentify fail, retcode: %d, url : %s",
+                              "HTTP GET  GetPlateIdentify fail, retcode: %d, url : %s")};
+constexpr ParkRequest SET_PLATE_IDENTIFY = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/PlateIdentify",
+                    ParkTexts("HTTP PUT SetPlateIdentify fail, retcode: %d, url : %s",
+                              "HTTP PUT  SetPlateIdentify fail, retcode: %d, url : %s")};
+constexpr ParkRequest WHITE_LIST = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/CarPlateList/WhiteList",
+                    ParkTexts("HTTP PUT setInfoWhiteList fail, retcode: %d, url : %s")};
+constexpr ParkRequest LED_VOICE = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/LEDVoiceBroadcast",
+                    ParkTexts("HTTP PUT SetLEDVoiceBroadcast fail, retcode: %d, url : %s")};
+constexpr ParkRequest LED_CONTENT = {KepoMethod::Put, "/KEPO/V1.0/INTELLIGENT/ParkingLED",
+                    ParkTexts("HTTP PUT setLEDContentInfo fail, retcode: %d, url : %s")};
+constexpr ParkRequest GET_LED_AUDIO = {KepoMethod::Get, "/KEPO/V1.0/System/Publishing/VqLedAudio",
+                    ParkTexts("HTTP GET GetLEDAudioLevel fail, retcode: %d, url : %s",
+                              "HTTP GET  GetLEDAudioLevel fail, retcode: %d, url : %s")};
+constexpr ParkRequest SET_LED_AUDIO = {KepoMethod::Put, "/KEPO/V1.0/System/Publishing/VqLedAudio",
+                    ParkTexts("HTTP PUT SetLEDAudioLevel fail, retcode: %d, url : %s")};
+constexpr ParkRequest GET_OUTPUT = {KepoMethod::Get, "/KEPO/V1.0/IO/OutputSwitches/%d/BasicInfos",
+                    ParkTexts("HTTP GET getIOOutPutStatus fail, retcode: %d, url : %s",
+                              "HTTP GET  getIOOutPutStatus fail, retcode: %d, url : %s")};
+constexpr ParkRequest SET_OUTPUT = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/BasicInfos",
+                    ParkTexts("HTTP PUT setIOOutPutStatus fail, retcode: %d, url : %s")};
+constexpr ParkRequest GET_INPUT = {KepoMethod::Get, "/KEPO/V1.0/IO/InputSwitches/%d/BasicInfos",
+                    ParkTexts("HTTP GET getIOInPutStatus fail, retcode: %d, url : %s",
+                              "HTTP GET  getIOInPutStatus fail, retcode: %d, url : %s")};
+constexpr ParkRequest SET_INPUT = {KepoMethod::Put, "/KEPO/V1.0/IO/InputSwitches/%d/BasicInfos",
+                    ParkTexts("HTTP PUT setIOInPutStatus fail, retcode: %d, url : %s")};
+constexpr ParkRequest OUTPUT_AUTO = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/PutAuto",
+                    ParkTexts("HTTP PUT setIOOutPutAuto fail, retcode: %d, url : %s")};
+constexpr ParkRequest SET_OUTPUT_LOCK = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/LockStatus",
+                    ParkTexts("HTTP PUT setIOOutPutLock fail, retcode: %d, url : %s")};
+constexpr ParkRequest GET_OUTPUT_LOCK = {KepoMethod::Get, "/KEPO/V1.0/IO/OutputSwitches/%d/LockStatus",
+                    ParkTexts("HTTP GET getIOOutPutLock fail, retcode: %d, url : %s",
+                              "HTTP GET  getIOOutPutLock fail, retcode: %d, url : %s")};
+constexpr ParkRequest INPUT_VALUE = {KepoMethod::Get, "/KEPO/V1.0/IO/InputSwitches/Status",
+                    ParkTexts("HTTP GET getIOInPutValue fail, retcode: %d, url : %s")};
 
 constexpr uint32_t MAX_DETECT_AREAS = 32;
 constexpr int IDENTIFY_AREAS = 4;
@@ -85,24 +95,11 @@ std::string ChannelUri(const ParkRequest &req, int32_t nChannel)
     return szUri;
 }
 
-const char PARSE_FAIL[] = "Parse responce fail, retcode : %d, url : %s, response : %s";
-
 // One REST call of the area; a body of null is a GET.
 int32_t Call(CKepoArea &area, const ParkRequest &req, const std::string &strUri, const std::string *pstrBody,
              KepoReply &reply, CKepoArea::CallInfo *pInfo = nullptr)
 {
-    const KepoRestTexts texts = {req.pszFail, req.pszFail2, PARSE_FAIL, true, true};
-    return area.restCall(req.enMethod, strUri, pstrBody, texts, reply, pInfo);
-}
-
-// The body printed without white space; the tree is freed.
-std::string Print(cJSON *pBody)
-{
-    char *psz = cJSON_PrintUnformatted(pBody);
-    std::string strBody = psz != nullptr ? psz : "";
-    cJSON_free(psz);
-    cJSON_Delete(pBody);
-    return strBody;
+    return area.restCall(req.enMethod, strUri, pstrBody, req.texts, reply, pInfo);
 }
 
 // A request that reads nothing from "Data": a code of 0 is success.
@@ -114,23 +111,12 @@ int32_t Send(CKepoArea &area, const ParkRequest &req, const std::string &strUri,
 
 int32_t Send(CKepoArea &area, const ParkRequest &req, const std::string &strUri, cJSON *pBody)
 {
-    return Send(area, req, strUri, Print(pBody));
+    return Send(area, req, strUri, PrintUnformatted(pBody));
 }
 
 int32_t Send(CKepoArea &area, const ParkRequest &req, cJSON *pBody)
 {
-    return Send(area, req, req.pszPath, Print(pBody));
-}
-
-// A host text: up to its terminator and never past its array.
-std::string HostText(const char *psz, size_t nSize)
-{
-    return std::string(psz, strnlen(psz, nSize));
-}
-
-void AddText(cJSON *pObject, const char *pszName, const char *psz, size_t nSize)
-{
-    cJSON_AddStringToObject(pObject, pszName, HostText(psz, nSize).c_str());
+    return Send(area, req, req.pszPath, PrintUnformatted(pBody));
 }
 
 // cJSON keeps numbers as doubles, which hold every int32 and uint32 exactly, so a
@@ -275,7 +261,7 @@ int32_t CKepoPark::GetRecogArea(DetectAreaList &stList)
     const cJSON *pAreas = cJSON_GetObjectItem(reply.pData, "Area");
     if (pAreas == nullptr) {
         WRITE_LOG(4, "Area List is NULL, url : %s, response : %s", info.strUrl.c_str(), info.strReply.c_str());
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     }
     uint32_t dwNum = 0;
     for (const cJSON *p = FirstEntry(pAreas); p != nullptr && dwNum < MAX_DETECT_AREAS; p = p->next)
@@ -292,7 +278,7 @@ int32_t CKepoPark::GetRecogArea(DetectAreaList &stList)
         const cJSON *pPoints = cJSON_GetObjectItem(pArea, "Point");
         if (pPoints == nullptr) {
             WRITE_LOG(4, "Point List is NULL, url : %s, response : %s", info.strUrl.c_str(), info.strReply.c_str());
-            return -1;
+            return QUELMAR_ERR_GENERAL;
         }
         int nPoint = 0;
         for (const cJSON *pPoint = FirstEntry(pPoints); pPoint != nullptr && nPoint < AREA_POINTS;
@@ -303,7 +289,7 @@ int32_t CKepoPark::GetRecogArea(DetectAreaList &stList)
         if (dwIndex == 0 && stList.pArea != nullptr)
             *stList.pArea = stArea;
     }
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoPark::SetRecogArea(const AreaInfo *pstAreaInfo)
@@ -342,7 +328,7 @@ int32_t CKepoPark::GetPlateIdentify(PlateIdentifyInfo &stInfo)
     if (pAreas == nullptr) {
         WRITE_LOG(4, "IdentifyArea List is NULL, url : %s, response : %s", info.strUrl.c_str(),
                   info.strReply.c_str());
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     }
     int nArea = 0;
     for (const cJSON *pArea = FirstEntry(pAreas); pArea != nullptr && nArea < IDENTIFY_AREAS;
@@ -363,7 +349,7 @@ int32_t CKepoPark::GetPlateIdentify(PlateIdentifyInfo &stInfo)
     GetJsonString(pData, "SpecialPlate", stInfo.szSpecialPlate, sizeof(stInfo.szSpecialPlate));
     ReadFields(pData, IDENTIFY_TAIL, stInfo);
     GetJsonString(pData, "NonMontorPlateRegion", stInfo.NonMontorPlateRegion, sizeof(stInfo.NonMontorPlateRegion));
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoPark::SetPlateIdentify(const PlateIdentifyInfo &stInfo)
@@ -443,7 +429,7 @@ int32_t CKepoPark::GetLEDAudioLevel(uint32_t *pdwLevel)
     if (nRet != 0)
         return nRet;
     GetJsonUInt32(reply.pData, "VolumeLevel", *pdwLevel);
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoPark::SetLEDAudioLevel(uint32_t dwLevel)
@@ -464,7 +450,7 @@ int32_t CKepoPark::getIOOutPutStatus(int32_t nChannel, IOOutputInfo *pstInfo)
     GetJsonUInt32(reply.pData, "RunMode", pstInfo->RunMode);
     GetJsonInt32(reply.pData, "Duration", pstInfo->Duration);
     GetJsonUInt32(reply.pData, "RelayMode", pstInfo->RelayMode);
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoPark::setIOOutPutStatus(int32_t nChannel, const IOOutputInfo *pstInfo)
@@ -488,7 +474,7 @@ int32_t CKepoPark::getIOInPutStatus(int32_t nChannel, IOInputInfo *pstInfo)
     GetJsonString(reply.pData, "Name", pstInfo->Name, sizeof(pstInfo->Name));
     GetJsonUInt32(reply.pData, "RunMode", pstInfo->RunMode);
     ReadBool(reply.pData, "Enabled", pstInfo->Enabled);
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoPark::setIOInPutStatus(int32_t nChannel, const IOInputInfo *pstInfo)
@@ -526,7 +512,7 @@ int32_t CKepoPark::getIOOutPutLock(int32_t nChannel, IOOutputLockInfo *pstInfo)
         return nRet;
     GetJsonUInt32(reply.pData, "ID", pstInfo->ID);
     GetJsonUInt32(reply.pData, "LockStatus", pstInfo->LockStatus);
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoPark::getIOInPutValue(int32_t nChannel, uint32_t *pdwValue)
@@ -539,7 +525,7 @@ int32_t CKepoPark::getIOInPutValue(int32_t nChannel, uint32_t *pdwValue)
     const cJSON *pStatuses = cJSON_GetObjectItem(reply.pData, "Statuses");
     if (pStatuses == nullptr) {
         WRITE_LOG(4, "Statuses List is NULL, url : %s, response : %s", info.strUrl.c_str(), info.strReply.c_str());
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     }
     // "Nums" is not needed: the entries are walked as they come and the first match wins.
     for (const cJSON *pEntry = FirstEntry(pStatuses); pEntry != nullptr; pEntry = pEntry->next) {
@@ -549,11 +535,11 @@ int32_t CKepoPark::getIOInPutValue(int32_t nChannel, uint32_t *pdwValue)
         GetJsonInt32(pEntry, "Status", nStatus);
         if (nId == nChannel) {
             *pdwValue = static_cast<uint32_t>(nStatus);
-            return 0;
+            return CODE_OK;
         }
     }
     WRITE_LOG(4, "getIOInPutValue fail, dwChannelID : %d", static_cast<int>(nChannel));
-    return -1;
+    return QUELMAR_ERR_GENERAL;
 }
 
 } // namespace ns_Marobi

@@ -1,32 +1,27 @@
-// The parking area's vehicle-list requests: editing, single and paged queries of the allow
-// and block lists, and the download and upload of a whole list as a CSV file.
+// The parking area's vehicle-list requests: editing, and single and paged queries of the
+// allow and block lists, each through one list-request frame.
 #include "src/park_KEPO.h"
 
-#include <atomic>
 #include <cjson/cJSON.h>
 #include <cstdio>
 #include <cstring>
 
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
-#include "common/bp/http.h"
-#include "platform/os.h"
+#include "src/kepo_body.h"
+#include "src/sdk_codes.h"
 
 namespace ns_Marobi {
 
 namespace {
 
-constexpr int32_t ERR_GENERAL = -1;
-constexpr int32_t ERR_PARAM = 102;
-constexpr int32_t ERR_REFUSED = 208;
-constexpr int32_t ERR_AUTH = 11201;
 constexpr uint32_t RESULT_MAX = QUELMAR_VEHICLE_RESULT_MAX;
 constexpr uint32_t PAGE_MAX = QUELMAR_QUERY_PAGE_MAX;
 constexpr size_t PLATE_LEN = QUELMAR_PLATE_LEN;
 constexpr size_t COMMENT_LEN = sizeof(VehicleRecordEx::Comment);
 constexpr size_t RULE_DATA_LEN = sizeof(BatchQueryRule::Data);
 
-const char PARSE_FAIL[] = "Parse responce fail, retcode : %d, url : %s, response : %s";
+constexpr char PARSE_FAIL[] = "Parse responce fail, retcode : %d, url : %s, response : %s";
 const char LIST_NULL[] = "Vehicle List is NULL, url : %s, response : %s";
 
 // One kind of list request: method, path ("%d" the list index, a second "%d" the vehicle
@@ -37,45 +32,35 @@ struct ListCall {
     KepoRestTexts texts;
 };
 
-const ListCall ADD_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle",
-                           {"HTTP POST add vehicle list fail, retcode: %d, url : %s", nullptr, PARSE_FAIL, true, true}};
-const ListCall MODIFY_CALL = {
-    KepoMethod::Put, "/KEPO/V1.0/ParkingLots/%d/Vehicle",
-    {"HTTP PUT modify vehicle list fail, retcode: %d, url : %s", nullptr, PARSE_FAIL, true, true}};
-const ListCall MODIFY_PLATE_CALL = {
-    KepoMethod::Put, "/KEPO/V1.0/ParkingLots/%d/Vehicle/ByPlate",
-    {"HTTP PUT modify vehicle list by plate fail, retcode: %d, url : %s", nullptr, PARSE_FAIL, true, true}};
-const ListCall DELETE_ID_CALL = {
-    KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle/%d",
-    {"HTTP POST delete vehicle fail, retcode: %d, url : %s", nullptr, PARSE_FAIL, true, true}};
-const ListCall DELETE_PLATE_CALL = {
-    KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle/ByPlate",
-    {"HTTP POST delete vehicle by plate fail, retcode: %d, url : %s", nullptr, PARSE_FAIL, true, true}};
-const ListCall BATCH_DELETE_CALL = {
-    KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Delete",
-    {"HTTP POST batch delete vehicle list fail, retcode: %d, url : %s", nullptr, PARSE_FAIL, true, true}};
-const ListCall QUERY_CALL = {
-    KepoMethod::Get, "/KEPO/V1.0/ParkingLots/%d/Vehicle/%d",
-    {"HTTP GET query vehicle fail, retcode: %d, url : %s", nullptr, PARSE_FAIL, true, true}};
-const ListCall QUERY_PLATE_CALL = {
-    KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle/SearchByPlate",
-    {"HTTP POST query vehicle by plate fail, retcode: %d, url : %s", nullptr, PARSE_FAIL, true, true}};
-const ListCall BATCH_QUERY_CALL = {
-    KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/BatchQuery",
-    {"HTTP POST batch query vehicle list fail, retcode: %d, url : %s", nullptr, PARSE_FAIL, true, true}};
-// The empty request names each list by its own path instead of the index.
-const ListCall EMPTY_CALLS[2] = {
-    {KepoMethod::Delete, "/KEPO/V1.0/ParkingLots/0/GateAllowList",
-     {"HTTP DELETE empty allow list fail, retcode: %d, url : %s", nullptr, PARSE_FAIL, true, true}},
-    {KepoMethod::Delete, "/KEPO/V1.0/ParkingLots/1/GateBlockList",
-     {"HTTP DELETE empty block list fail, retcode: %d, url : %s", nullptr, PARSE_FAIL, true, true}},
-};
+constexpr KepoRestTexts ListTexts(const char *pszFail)
+{
+    return {CodeUrlText(pszFail), {}, PARSE_FAIL};
+}
 
-const CKepoPark::ListFilePaths LIST_FILES[] = {
-    {"GateAllowlist.csv", "/KEPO/V1.0/Smart/FeatureGalleyFile/GateAllowlist.csv",
-     "/KEPO/V1.0/Smart/FeatureGalleyFile/GateAllowlist"},
-    {"GateBlocklist.csv", "/KEPO/V1.0/Smart/FeatureGalleyFile/GateBlocklist.csv",
-     "/KEPO/V1.0/Smart/FeatureGalleyFile/GateBlocklist"},
+constexpr ListCall ADD_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle",
+                               ListTexts("HTTP POST add vehicle list fail, retcode: %d, url : %s")};
+constexpr ListCall MODIFY_CALL = {KepoMethod::Put, "/KEPO/V1.0/ParkingLots/%d/Vehicle",
+                                  ListTexts("HTTP PUT modify vehicle list fail, retcode: %d, url : %s")};
+constexpr ListCall MODIFY_PLATE_CALL = {KepoMethod::Put, "/KEPO/V1.0/ParkingLots/%d/Vehicle/ByPlate",
+                                        ListTexts("HTTP PUT modify vehicle list by plate fail, retcode: %d, url : %s")};
+constexpr ListCall DELETE_ID_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle/%d",
+                                     ListTexts("HTTP POST delete vehicle fail, retcode: %d, url : %s")};
+constexpr ListCall DELETE_PLATE_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle/ByPlate",
+                                        ListTexts("HTTP POST delete vehicle by plate fail, retcode: %d, url : %s")};
+constexpr ListCall BATCH_DELETE_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Delete",
+                                        ListTexts("HTTP POST batch delete vehicle list fail, retcode: %d, url : %s")};
+constexpr ListCall QUERY_CALL = {KepoMethod::Get, "/KEPO/V1.0/ParkingLots/%d/Vehicle/%d",
+                                 ListTexts("HTTP GET query vehicle fail, retcode: %d, url : %s")};
+constexpr ListCall QUERY_PLATE_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle/SearchByPlate",
+                                       ListTexts("HTTP POST query vehicle by plate fail, retcode: %d, url : %s")};
+constexpr ListCall BATCH_QUERY_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/BatchQuery",
+                                       ListTexts("HTTP POST batch query vehicle list fail, retcode: %d, url : %s")};
+// The empty request names each list by its own path instead of the index.
+constexpr ListCall EMPTY_CALLS[2] = {
+    {KepoMethod::Delete, "/KEPO/V1.0/ParkingLots/0/GateAllowList",
+     ListTexts("HTTP DELETE empty allow list fail, retcode: %d, url : %s")},
+    {KepoMethod::Delete, "/KEPO/V1.0/ParkingLots/1/GateBlockList",
+     ListTexts("HTTP DELETE empty block list fail, retcode: %d, url : %s")},
 };
 
 // The list index of the path. Any type but 1 and 2 would address no list (type 0 would
@@ -88,13 +73,6 @@ bool ListIndex(uint32_t dwListType, int32_t &nIndex)
     }
     WRITE_LOG(4, "Vehicle list type invalid, dwListType : %u", dwListType);
     return false;
-}
-
-// Texts of the host's records end at their NUL or at the field's end, whichever comes first.
-void AddText(cJSON *pObj, const char *pszName, const char *pszText, size_t nField)
-{
-    const std::string strText(pszText, strnlen(pszText, nField));
-    cJSON_AddItemToObject(pObj, pszName, cJSON_CreateString(strText.c_str()));
 }
 
 // cJSON prints a double with 15 digits once it is past 10^15, which would change such a
@@ -144,15 +122,6 @@ void FillRecordEx(cJSON *pEntry, const VehicleRecordEx &stRecord, bool bWithId, 
     AddPlateAttr(pEntry, stRecord.Plate);
 }
 
-std::string PrintBody(cJSON *pRoot)
-{
-    char *psz = cJSON_PrintUnformatted(pRoot);
-    std::string str = psz != nullptr ? psz : "";
-    cJSON_free(psz);
-    cJSON_Delete(pRoot);
-    return str;
-}
-
 std::string FormatUri(const char *pszPath, int32_t nIndex, int32_t nVehicleId = 0)
 {
     char szUri[512];
@@ -160,12 +129,30 @@ std::string FormatUri(const char *pszPath, int32_t nIndex, int32_t nVehicleId = 
     return szUri;
 }
 
-// One template call of a list request.
-int32_t Send(CKepoArea &area, const ListCall &call, int32_t nIndex, const std::string *pstrBody, KepoReply &reply,
-             CKepoArea::CallInfo &info, int32_t nVehicleId = 0)
+// The frame every list request shares: the list index (a type other than 1 or 2 fails with
+// 102 before anything is sent, as do arguments that valid() refuses), the body that body()
+// builds (null: none), the template call, then read(reply data, call) on success.
+template <class Valid, class Body, class Read>
+int32_t ListRequest(CKepoArea &area, const ListCall &call, uint32_t dwListType, Valid &&valid, Body &&body,
+                    Read &&read, int32_t nVehicleId = 0)
 {
-    return area.restCall(call.enMethod, FormatUri(call.pszPath, nIndex, nVehicleId), pstrBody, call.texts, reply,
-                         &info);
+    int32_t nIndex = 0;
+    if (!ListIndex(dwListType, nIndex) || !valid())
+        return QUELMAR_ERR_INVALID_PARAM;
+    cJSON *pBody = body();
+    const std::string strBody = pBody != nullptr ? PrintUnformatted(pBody) : std::string();
+    KepoReply reply;
+    CKepoArea::CallInfo info;
+    const int32_t nRet = area.restCall(call.enMethod, FormatUri(call.pszPath, nIndex, nVehicleId),
+                                       pBody != nullptr ? &strBody : nullptr, call.texts, reply, &info);
+    if (nRet != CODE_OK)
+        return nRet;
+    return read(reply.pData, static_cast<const CKepoArea::CallInfo &>(info));
+}
+
+cJSON *NoBody()
+{
+    return nullptr;
 }
 
 // A list of Num entries needs its array; only an empty one may go without.
@@ -240,10 +227,10 @@ int32_t ReadQueried(const cJSON *pData, const CKepoArea::CallInfo &info, int32_t
     const cJSON *pAttr = cJSON_GetObjectItem(pData, "PlateAttr");
     if (!cJSON_IsObject(pAttr)) {
         WRITE_LOG(4, "Content List is NULL, url : %s, response : %s", info.strUrl.c_str(), info.strReply.c_str());
-        return ERR_GENERAL;
+        return QUELMAR_ERR_GENERAL;
     }
     GetJsonString(pAttr, "Plate", pszPlate, static_cast<int32_t>(PLATE_LEN));
-    return 0;
+    return CODE_OK;
 }
 
 // {"Num":n,"QueryInfo":[{"QryType","Data","Mode"}...]}, one object per condition.
@@ -280,7 +267,7 @@ int32_t ReadPage(const cJSON *pData, const CKepoArea::CallInfo &info, Result &st
     if (!cJSON_IsArray(pList)) {
         WRITE_LOG(4, "Query Vehicle List is NULL, url : %s, response : %s", info.strUrl.c_str(),
                   info.strReply.c_str());
-        return ERR_GENERAL;
+        return QUELMAR_ERR_GENERAL;
     }
     const uint32_t dwSize = static_cast<uint32_t>(cJSON_GetArraySize(pList));
     stResult.Num = dwSize < PAGE_MAX ? dwSize : PAGE_MAX;
@@ -290,7 +277,7 @@ int32_t ReadPage(const cJSON *pData, const CKepoArea::CallInfo &info, Result &st
     GetJsonInt32(pData, "Total", stResult.Total);
     GetJsonInt32(pData, "TotalPage", stResult.TotalPage);
     GetJsonInt32(pData, "CurPage", stResult.CurPage);
-    return 0;
+    return CODE_OK;
 }
 
 void ReadPageEntry(const cJSON *pEntry, VehicleRecord &stRecord)
@@ -312,158 +299,6 @@ void ReadPageEntryEx(const cJSON *pEntry, VehicleRecordEx &stRecord)
     GetJsonInt64(pEntry, "EndTime", stRecord.EndTime);
 }
 
-// One file transfer: the record copy it works on, its method tag, URI and URL, the nonce
-// and qop it answers with (the cache's, then the challenge's) and its failure text.
-struct FileCall {
-    KepoLoginInfo stLogin;
-    const char *pszTag;
-    std::string strUri;
-    std::string strUrl;
-    const char *pszFailText;   // "%d" code, "%s" url
-    std::string strNonce;
-    std::string strQop;
-};
-
-// The exchange of the REST call template for a file transfer. The file functions take a
-// path instead of a body and return no envelope, so restCall and CKepoArea::exchange do not
-// fit; this repeats the exchange step with transfer(header, out) in place of the text
-// function: the pre-emptive header first, then on a challenge a Digest (else Basic) header,
-// the challenge's nonce and qop into the device's cache, and exactly one resend.
-template <class Transfer>
-int32_t FileExchange(FileCall &call, CRWLock *pCacheLock, char *pszCacheNonce, char *pszCacheQop,
-                     Transfer &&transfer)
-{
-    std::string strHeader = buildDigestAuthHeader(call.pszTag, call.stLogin, call.strNonce, call.strQop, call.strUri);
-    std::string strOut;
-    int32_t nRet = transfer(strHeader, strOut);
-    if (nRet != 0) {
-        WRITE_LOG(4, call.pszFailText, nRet, call.strUrl.c_str());
-        return nRet;
-    }
-    if (!hasAuthChallenge(strOut))
-        return 0;
-    if (strOut.find("Digest") != std::string::npos) {
-        strHeader = buildDigestAuthFromChallenge(call.stLogin, call.pszTag, strOut, call.strUri, call.strNonce,
-                                                 call.strQop);
-    } else if (strOut.find("Basic") != std::string::npos) {
-        strHeader = buildBasicAuthHeader(call.stLogin.strUserName, call.stLogin.strPassword);
-    } else {
-        WRITE_LOG(4, "Http Authentication mode not supported, retcode: %d, url : %s", ERR_AUTH,
-                  call.strUrl.c_str());
-        return ERR_AUTH;
-    }
-    storeAuthCache(pCacheLock, pszCacheNonce, pszCacheQop, call.strNonce, call.strQop);
-    strOut.clear();
-    nRet = transfer(strHeader, strOut);
-    if (nRet != 0)
-        WRITE_LOG(4, call.pszFailText, nRet, call.strUrl.c_str());
-    return nRet;
-}
-
-// The path tests of both file requests; 102 with the request's log line.
-int32_t CheckListFile(const char *pcFile, const CKepoPark::ListFilePaths *&pPaths)
-{
-    const char *pszBase = CKepoPark::listFileBaseName(pcFile);
-    if (pszBase == nullptr) {
-        WRITE_LOG(4, "FilePath error, pcName is %s", pcFile);
-        return ERR_PARAM;
-    }
-    pPaths = CKepoPark::findListFile(pszBase);
-    if (pPaths == nullptr) {
-        WRITE_LOG(4, "FileName error, pcName is %s", pszBase);
-        return ERR_PARAM;
-    }
-    return 0;
-}
-
-// A name beside the target, so the download lands in the target's folder and replaces the
-// target in one step. The thread number keeps concurrent downloads apart.
-std::string TempBeside(const char *pcFile)
-{
-    static std::atomic<uint32_t> s_dwCount{0};
-    char szSuffix[64];
-    snprintf(szSuffix, sizeof(szSuffix), ".%u.%u.part", plat::ThreadId(), s_dwCount.fetch_add(1) + 1);
-    return std::string(pcFile) + szSuffix;
-}
-
-} // namespace
-
-int32_t CKepoPark::addBlockAllowListBasic(uint32_t dwListType, const VehicleRecordExtern *pstRecords,
-                                          VehicleResultInfo *pstResults)
-{
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pstRecords == nullptr || pstResults == nullptr ||
-        EntriesMissing(pstRecords->Num, pstRecords->pstVehicleRecord) || ResultsMissing(pstResults->pstVehicleResult))
-        return ERR_PARAM;
-    const std::string strBody = PrintBody(ListBody(pstRecords->Num, [&](cJSON *pEntry, uint32_t i) {
-        const VehicleRecord &stRecord = pstRecords->pstVehicleRecord[i];
-        AddTime(pEntry, "BeginTime", stRecord.BeginTime);
-        AddTime(pEntry, "EndTime", stRecord.EndTime);
-        AddPlateAttr(pEntry, stRecord.Plate);
-    }));
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, ADD_CALL, nIndex, &strBody, reply, info);
-    if (nRet != 0)
-        return nRet;
-    ReadResultList(reply.pData, info, pstResults->Num,
-                   [&](const cJSON *pEntry, uint32_t i) { ReadResult(pEntry, pstResults->pstVehicleResult[i]); });
-    return 0;
-}
-
-int32_t CKepoPark::AddBlockAllowList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
-                                     VehicleResultInfo *pstResults)
-{
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pstRecords == nullptr || pstResults == nullptr ||
-        EntriesMissing(pstRecords->Num, pstRecords->pstVehicleRecordEx) || ResultsMissing(pstResults->pstVehicleResult))
-        return ERR_PARAM;
-    const std::string strBody = PrintBody(ListBody(pstRecords->Num, [&](cJSON *pEntry, uint32_t i) {
-        FillRecordEx(pEntry, pstRecords->pstVehicleRecordEx[i], false, false);
-    }));
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, ADD_CALL, nIndex, &strBody, reply, info);
-    if (nRet != 0)
-        return nRet;
-    ReadResultList(reply.pData, info, pstResults->Num,
-                   [&](const cJSON *pEntry, uint32_t i) { ReadResult(pEntry, pstResults->pstVehicleResult[i]); });
-    return 0;
-}
-
-int32_t CKepoPark::addBlockAllowInfoList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
-                                         VehicleResultInfoEx *pstResults)
-{
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pstRecords == nullptr || pstResults == nullptr ||
-        EntriesMissing(pstRecords->Num, pstRecords->pstVehicleRecordEx) ||
-        ResultsMissing(pstResults->pstVehicleResultEx))
-        return ERR_PARAM;
-    const std::string strBody = PrintBody(ListBody(pstRecords->Num, [&](cJSON *pEntry, uint32_t i) {
-        FillRecordEx(pEntry, pstRecords->pstVehicleRecordEx[i], false, true);
-    }));
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, ADD_CALL, nIndex, &strBody, reply, info);
-    if (nRet != 0)
-        return nRet;
-    ReadResultList(reply.pData, info, pstResults->Num, [&](const cJSON *pEntry, uint32_t i) {
-        VehicleResultEx &stResult = pstResults->pstVehicleResultEx[i];
-        GetJsonInt32(pEntry, "ReqSeq", stResult.ReqSeq);
-        GetJsonInt32(pEntry, "VehicleID", stResult.VehicleID);
-        GetJsonInt32(pEntry, "ResultCode", stResult.ResultCode);
-    });
-    return 0;
-}
-
-namespace {
-
 // The single-entry reply by ID: -1 without "VehicleList"; the first entry into the caller's
 // result; 208 unless it names the ID sent with ResultCode 0 (an empty array counts as 0, 0).
 int32_t ReadModifyReply(const cJSON *pData, const CKepoArea::CallInfo &info, int32_t nSentId,
@@ -472,7 +307,7 @@ int32_t ReadModifyReply(const cJSON *pData, const CKepoArea::CallInfo &info, int
     const cJSON *pList = VehicleList(pData);
     if (pList == nullptr) {
         WRITE_LOG(4, LIST_NULL, info.strUrl.c_str(), info.strReply.c_str());
-        return ERR_GENERAL;
+        return QUELMAR_ERR_GENERAL;
     }
     int32_t nId = 0;
     int32_t nCode = 0;
@@ -481,183 +316,220 @@ int32_t ReadModifyReply(const cJSON *pData, const CKepoArea::CallInfo &info, int
         nId = stResult.VehicleID;
         nCode = stResult.ResultCode;
     }
-    return nId != nSentId || nCode != 0 ? ERR_REFUSED : 0;
+    return nId != nSentId || nCode != 0 ? QUELMAR_ERR_ENTRY_REFUSED : CODE_OK;
+}
+
+// The results of a list that the device answers entry by entry, into the caller's list.
+int32_t ReadResults(const cJSON *pData, const CKepoArea::CallInfo &info, VehicleResultInfo &stResults)
+{
+    ReadResultList(pData, info, stResults.Num,
+                   [&](const cJSON *pEntry, uint32_t i) { ReadResult(pEntry, stResults.pstVehicleResult[i]); });
+    return CODE_OK;
+}
+
+// The body of one entry.
+template <class Fill>
+cJSON *OneEntry(Fill &&fill)
+{
+    return ListBody(1, [&](cJSON *pEntry, uint32_t) { fill(pEntry); });
 }
 
 } // namespace
 
+int32_t CKepoPark::addBlockAllowListBasic(uint32_t dwListType, const VehicleRecordExtern *pstRecords,
+                                          VehicleResultInfo *pstResults)
+{
+    auto valid = [&] {
+        return pstRecords != nullptr && pstResults != nullptr &&
+               !EntriesMissing(pstRecords->Num, pstRecords->pstVehicleRecord) &&
+               !ResultsMissing(pstResults->pstVehicleResult);
+    };
+    auto body = [&] {
+        return ListBody(pstRecords->Num, [&](cJSON *pEntry, uint32_t i) {
+            const VehicleRecord &stRecord = pstRecords->pstVehicleRecord[i];
+            AddTime(pEntry, "BeginTime", stRecord.BeginTime);
+            AddTime(pEntry, "EndTime", stRecord.EndTime);
+            AddPlateAttr(pEntry, stRecord.Plate);
+        });
+    };
+    return ListRequest(*this, ADD_CALL, dwListType, valid, body,
+                       [&](const cJSON *pData, const CallInfo &info) { return ReadResults(pData, info, *pstResults); });
+}
+
+int32_t CKepoPark::AddBlockAllowList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
+                                     VehicleResultInfo *pstResults)
+{
+    auto valid = [&] {
+        return pstRecords != nullptr && pstResults != nullptr &&
+               !EntriesMissing(pstRecords->Num, pstRecords->pstVehicleRecordEx) &&
+               !ResultsMissing(pstResults->pstVehicleResult);
+    };
+    auto body = [&] {
+        return ListBody(pstRecords->Num, [&](cJSON *pEntry, uint32_t i) {
+            FillRecordEx(pEntry, pstRecords->pstVehicleRecordEx[i], false, false);
+        });
+    };
+    return ListRequest(*this, ADD_CALL, dwListType, valid, body,
+                       [&](const cJSON *pData, const CallInfo &info) { return ReadResults(pData, info, *pstResults); });
+}
+
+int32_t CKepoPark::addBlockAllowInfoList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
+                                         VehicleResultInfoEx *pstResults)
+{
+    auto valid = [&] {
+        return pstRecords != nullptr && pstResults != nullptr &&
+               !EntriesMissing(pstRecords->Num, pstRecords->pstVehicleRecordEx) &&
+               !ResultsMissing(pstResults->pstVehicleResultEx);
+    };
+    auto body = [&] {
+        return ListBody(pstRecords->Num, [&](cJSON *pEntry, uint32_t i) {
+            FillRecordEx(pEntry, pstRecords->pstVehicleRecordEx[i], false, true);
+        });
+    };
+    auto read = [&](const cJSON *pData, const CallInfo &info) {
+        ReadResultList(pData, info, pstResults->Num, [&](const cJSON *pEntry, uint32_t i) {
+            VehicleResultEx &stResult = pstResults->pstVehicleResultEx[i];
+            GetJsonInt32(pEntry, "ReqSeq", stResult.ReqSeq);
+            GetJsonInt32(pEntry, "VehicleID", stResult.VehicleID);
+            GetJsonInt32(pEntry, "ResultCode", stResult.ResultCode);
+        });
+        return CODE_OK;
+    };
+    return ListRequest(*this, ADD_CALL, dwListType, valid, body, read);
+}
+
 int32_t CKepoPark::modifyBlockAllowListBasic(uint32_t dwListType, const VehicleRecord *pstRecord,
                                              VehicleResult *pstResult)
 {
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pstRecord == nullptr || pstResult == nullptr)
-        return ERR_PARAM;
-    const std::string strBody = PrintBody(ListBody(1, [&](cJSON *pEntry, uint32_t) {
-        cJSON_AddNumberToObject(pEntry, "ID", pstRecord->ID);
-        AddTime(pEntry, "BeginTime", pstRecord->BeginTime);
-        AddTime(pEntry, "EndTime", pstRecord->EndTime);
-        AddPlateAttr(pEntry, pstRecord->Plate);
-    }));
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, MODIFY_CALL, nIndex, &strBody, reply, info);
-    if (nRet != 0)
-        return nRet;
-    return ReadModifyReply(reply.pData, info, pstRecord->ID, *pstResult);
+    auto body = [&] {
+        return OneEntry([&](cJSON *pEntry) {
+            cJSON_AddNumberToObject(pEntry, "ID", pstRecord->ID);
+            AddTime(pEntry, "BeginTime", pstRecord->BeginTime);
+            AddTime(pEntry, "EndTime", pstRecord->EndTime);
+            AddPlateAttr(pEntry, pstRecord->Plate);
+        });
+    };
+    return ListRequest(
+        *this, MODIFY_CALL, dwListType, [&] { return pstRecord != nullptr && pstResult != nullptr; }, body,
+        [&](const cJSON *pData, const CallInfo &info) { return ReadModifyReply(pData, info, pstRecord->ID, *pstResult); });
 }
 
 int32_t CKepoPark::ModifyBlockAllowList(uint32_t dwListType, const VehicleRecordEx *pstRecord,
                                         VehicleResult *pstResult)
 {
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pstRecord == nullptr || pstResult == nullptr)
-        return ERR_PARAM;
-    const std::string strBody =
-        PrintBody(ListBody(1, [&](cJSON *pEntry, uint32_t) { FillRecordEx(pEntry, *pstRecord, true, false); }));
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, MODIFY_CALL, nIndex, &strBody, reply, info);
-    if (nRet != 0)
-        return nRet;
-    return ReadModifyReply(reply.pData, info, pstRecord->ID, *pstResult);
+    return ListRequest(
+        *this, MODIFY_CALL, dwListType, [&] { return pstRecord != nullptr && pstResult != nullptr; },
+        [&] { return OneEntry([&](cJSON *pEntry) { FillRecordEx(pEntry, *pstRecord, true, false); }); },
+        [&](const cJSON *pData, const CallInfo &info) { return ReadModifyReply(pData, info, pstRecord->ID, *pstResult); });
 }
 
 int32_t CKepoPark::ModifyBlockAllowListByPlateNo(uint32_t dwListType, const VehicleRecordEx *pstRecord,
                                                  VehiclePlateResultInfo *pstResult)
 {
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pstRecord == nullptr || pstResult == nullptr)
-        return ERR_PARAM;
-    const std::string strBody =
-        PrintBody(ListBody(1, [&](cJSON *pEntry, uint32_t) { FillRecordEx(pEntry, *pstRecord, true, false); }));
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, MODIFY_PLATE_CALL, nIndex, &strBody, reply, info);
-    if (nRet != 0)
-        return nRet;
-    const cJSON *pList = VehicleList(reply.pData);
-    if (pList == nullptr) {
-        WRITE_LOG(4, LIST_NULL, info.strUrl.c_str(), info.strReply.c_str());
-        return ERR_GENERAL;
-    }
-    if (pList->child == nullptr)
-        return 0;
-    ReadPlateResult(pList->child, *pstResult);
-    return pstResult->ResultCode != 0 ? ERR_REFUSED : 0;
+    auto read = [&](const cJSON *pData, const CallInfo &info) {
+        const cJSON *pList = VehicleList(pData);
+        if (pList == nullptr) {
+            WRITE_LOG(4, LIST_NULL, info.strUrl.c_str(), info.strReply.c_str());
+            return QUELMAR_ERR_GENERAL;
+        }
+        if (pList->child == nullptr)
+            return CODE_OK;
+        ReadPlateResult(pList->child, *pstResult);
+        return pstResult->ResultCode != 0 ? QUELMAR_ERR_ENTRY_REFUSED : CODE_OK;
+    };
+    return ListRequest(
+        *this, MODIFY_PLATE_CALL, dwListType, [&] { return pstRecord != nullptr && pstResult != nullptr; },
+        [&] { return OneEntry([&](cJSON *pEntry) { FillRecordEx(pEntry, *pstRecord, true, false); }); }, read);
 }
 
 int32_t CKepoPark::DeleteBlockAllowListEx(uint32_t dwListType, int32_t dwVehicleID)
 {
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    const std::string strBody =
-        PrintBody(ListBody(1, [&](cJSON *pEntry, uint32_t) { cJSON_AddNumberToObject(pEntry, "ID", dwVehicleID); }));
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, DELETE_ID_CALL, nIndex, &strBody, reply, info, dwVehicleID);
-    if (nRet != 0)
-        return nRet;
-    const cJSON *pList = VehicleList(reply.pData);
-    if (pList == nullptr)
-        return 0;
-    // Each entry replaces the held values, so the last one read decides.
-    int32_t nId = 0;
-    int32_t nCode = 0;
-    const cJSON *pEntry = pList->child;
-    for (uint32_t i = 0; i < RESULT_MAX && pEntry != nullptr; ++i, pEntry = pEntry->next) {
-        GetJsonInt32(pEntry, "VehicleID", nId);
-        GetJsonInt32(pEntry, "ResultCode", nCode);
-    }
-    if (nId != dwVehicleID || nCode != 0) {
-        WRITE_LOG(4, "Delete Vehicle List fail, dwVehicleID : %d, dwResultCode : %d", nId, nCode);
-        return ERR_REFUSED;
-    }
-    return 0;
+    auto read = [&](const cJSON *pData, const CallInfo &) {
+        const cJSON *pList = VehicleList(pData);
+        if (pList == nullptr)
+            return CODE_OK;
+        // Each entry replaces the held values, so the last one read decides.
+        int32_t nId = 0;
+        int32_t nCode = 0;
+        const cJSON *pEntry = pList->child;
+        for (uint32_t i = 0; i < RESULT_MAX && pEntry != nullptr; ++i, pEntry = pEntry->next) {
+            GetJsonInt32(pEntry, "VehicleID", nId);
+            GetJsonInt32(pEntry, "ResultCode", nCode);
+        }
+        if (nId != dwVehicleID || nCode != 0) {
+            WRITE_LOG(4, "Delete Vehicle List fail, dwVehicleID : %d, dwResultCode : %d", nId, nCode);
+            return QUELMAR_ERR_ENTRY_REFUSED;
+        }
+        return CODE_OK;
+    };
+    return ListRequest(
+        *this, DELETE_ID_CALL, dwListType, [] { return true; },
+        [&] { return OneEntry([&](cJSON *pEntry) { cJSON_AddNumberToObject(pEntry, "ID", dwVehicleID); }); }, read,
+        dwVehicleID);
 }
 
 int32_t CKepoPark::DeleteBlockAllowListByPlateNo(uint32_t dwListType, const char *pszPlateNo)
 {
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pszPlateNo == nullptr)
-        return ERR_PARAM;
-    const std::string strBody =
-        PrintBody(ListBody(1, [&](cJSON *pEntry, uint32_t) { AddPlateAttr(pEntry, pszPlateNo, strlen(pszPlateNo)); }));
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, DELETE_PLATE_CALL, nIndex, &strBody, reply, info);
-    if (nRet != 0)
-        return nRet;
-    const cJSON *pList = VehicleList(reply.pData);
-    if (pList == nullptr)
-        return 0;
-    int32_t nCode = 0;
-    const cJSON *pEntry = pList->child;
-    for (uint32_t i = 0; i < RESULT_MAX && pEntry != nullptr; ++i, pEntry = pEntry->next)
-        GetJsonInt32(pEntry, "ResultCode", nCode);
-    if (nCode != 0) {
-        WRITE_LOG(4, "Delete Vehicle List fail, szPlateNo:%s, dwResultCode : %d", pszPlateNo, nCode);
-        return ERR_REFUSED;
-    }
-    return 0;
+    auto read = [&](const cJSON *pData, const CallInfo &) {
+        const cJSON *pList = VehicleList(pData);
+        if (pList == nullptr)
+            return CODE_OK;
+        int32_t nCode = 0;
+        const cJSON *pEntry = pList->child;
+        for (uint32_t i = 0; i < RESULT_MAX && pEntry != nullptr; ++i, pEntry = pEntry->next)
+            GetJsonInt32(pEntry, "ResultCode", nCode);
+        if (nCode != 0) {
+            WRITE_LOG(4, "Delete Vehicle List fail, szPlateNo:%s, dwResultCode : %d", pszPlateNo, nCode);
+            return QUELMAR_ERR_ENTRY_REFUSED;
+        }
+        return CODE_OK;
+    };
+    return ListRequest(
+        *this, DELETE_PLATE_CALL, dwListType, [&] { return pszPlateNo != nullptr; },
+        [&] { return OneEntry([&](cJSON *pEntry) { AddPlateAttr(pEntry, pszPlateNo, strlen(pszPlateNo)); }); }, read);
 }
 
 int32_t CKepoPark::BatchDelBlockAllowList(uint32_t dwListType, const VehicleRecordIdList *pstIds,
                                           VehicleResultInfo *pstResults)
 {
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pstIds == nullptr || pstResults == nullptr || EntriesMissing(pstIds->Num, pstIds->pnVehicleID) ||
-        ResultsMissing(pstResults->pstVehicleResult))
-        return ERR_PARAM;
-    const std::string strBody = PrintBody(ListBody(pstIds->Num, [&](cJSON *pEntry, uint32_t i) {
-        cJSON_AddNumberToObject(pEntry, "ID", pstIds->pnVehicleID[i]);
-    }));
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, BATCH_DELETE_CALL, nIndex, &strBody, reply, info);
-    if (nRet != 0)
-        return nRet;
-    ReadResultList(reply.pData, info, pstResults->Num,
-                   [&](const cJSON *pEntry, uint32_t i) { ReadResult(pEntry, pstResults->pstVehicleResult[i]); });
-    return 0;
+    auto valid = [&] {
+        return pstIds != nullptr && pstResults != nullptr && !EntriesMissing(pstIds->Num, pstIds->pnVehicleID) &&
+               !ResultsMissing(pstResults->pstVehicleResult);
+    };
+    auto body = [&] {
+        return ListBody(pstIds->Num, [&](cJSON *pEntry, uint32_t i) {
+            cJSON_AddNumberToObject(pEntry, "ID", pstIds->pnVehicleID[i]);
+        });
+    };
+    return ListRequest(*this, BATCH_DELETE_CALL, dwListType, valid, body,
+                       [&](const cJSON *pData, const CallInfo &info) { return ReadResults(pData, info, *pstResults); });
 }
 
 int32_t CKepoPark::BatchDelBlockAllowListByPlateList(uint32_t dwListType, const VehicleRecordPlateList *pstPlates,
                                                      VehiclePlateResultList *pstResults)
 {
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pstPlates == nullptr || pstResults == nullptr || EntriesMissing(pstPlates->Num, pstPlates->pszPlate) ||
-        ResultsMissing(pstResults->pstPlateResult))
-        return ERR_PARAM;
-    const std::string strBody = PrintBody(
-        ListBody(pstPlates->Num, [&](cJSON *pEntry, uint32_t i) { AddPlateAttr(pEntry, pstPlates->pszPlate[i]); }));
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, DELETE_PLATE_CALL, nIndex, &strBody, reply, info);
-    if (nRet != 0)
-        return nRet;
-    ReadResultList(reply.pData, info, pstResults->Num,
-                   [&](const cJSON *pEntry, uint32_t i) { ReadPlateResult(pEntry, pstResults->pstPlateResult[i]); });
-    return 0;
+    auto valid = [&] {
+        return pstPlates != nullptr && pstResults != nullptr &&
+               !EntriesMissing(pstPlates->Num, pstPlates->pszPlate) && !ResultsMissing(pstResults->pstPlateResult);
+    };
+    auto body = [&] {
+        return ListBody(pstPlates->Num,
+                        [&](cJSON *pEntry, uint32_t i) { AddPlateAttr(pEntry, pstPlates->pszPlate[i]); });
+    };
+    auto read = [&](const cJSON *pData, const CallInfo &info) {
+        ReadResultList(pData, info, pstResults->Num, [&](const cJSON *pEntry, uint32_t i) {
+            ReadPlateResult(pEntry, pstResults->pstPlateResult[i]);
+        });
+        return CODE_OK;
+    };
+    return ListRequest(*this, DELETE_PLATE_CALL, dwListType, valid, body, read);
 }
 
 int32_t CKepoPark::EmptyRecordsList(uint32_t dwListType)
 {
     int32_t nIndex = 0;
     if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
+        return QUELMAR_ERR_INVALID_PARAM;
     const ListCall &call = EMPTY_CALLS[nIndex];
     static const std::string s_strEmpty;
     KepoReply reply;
@@ -666,204 +538,89 @@ int32_t CKepoPark::EmptyRecordsList(uint32_t dwListType)
 
 int32_t CKepoPark::QueryBlockAllowInfo(uint32_t dwListType, int32_t dwVehicleID, VehicleRecord *pstRecord)
 {
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pstRecord == nullptr)
-        return ERR_PARAM;
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, QUERY_CALL, nIndex, nullptr, reply, info, dwVehicleID);
-    if (nRet != 0)
-        return nRet;
-    return ReadQueried(reply.pData, info, pstRecord->ID, nullptr, nullptr, nullptr, pstRecord->Plate,
-                       pstRecord->BeginTime, pstRecord->EndTime);
+    auto read = [&](const cJSON *pData, const CallInfo &info) {
+        return ReadQueried(pData, info, pstRecord->ID, nullptr, nullptr, nullptr, pstRecord->Plate,
+                           pstRecord->BeginTime, pstRecord->EndTime);
+    };
+    return ListRequest(
+        *this, QUERY_CALL, dwListType, [&] { return pstRecord != nullptr; }, NoBody, read, dwVehicleID);
 }
+
+namespace {
+
+int32_t ReadQueriedEx(const cJSON *pData, const CKepoArea::CallInfo &info, VehicleRecordEx &stRecord)
+{
+    return ReadQueried(pData, info, stRecord.ID, &stRecord.Enabled, &stRecord.UserDefined, stRecord.Comment,
+                       stRecord.Plate, stRecord.BeginTime, stRecord.EndTime);
+}
+
+} // namespace
 
 int32_t CKepoPark::queryBlockAllowInfoByID(uint32_t dwListType, int32_t dwVehicleID, VehicleRecordEx *pstRecord)
 {
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pstRecord == nullptr)
-        return ERR_PARAM;
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, QUERY_CALL, nIndex, nullptr, reply, info, dwVehicleID);
-    if (nRet != 0)
-        return nRet;
-    nRet = ReadQueried(reply.pData, info, pstRecord->ID, &pstRecord->Enabled, &pstRecord->UserDefined,
-                       pstRecord->Comment, pstRecord->Plate, pstRecord->BeginTime, pstRecord->EndTime);
-    if (nRet != 0)
-        return nRet;
-    return pstRecord->ID != dwVehicleID ? ERR_GENERAL : 0;
+    auto read = [&](const cJSON *pData, const CallInfo &info) {
+        const int32_t nRet = ReadQueriedEx(pData, info, *pstRecord);
+        if (nRet != CODE_OK)
+            return nRet;
+        return pstRecord->ID != dwVehicleID ? QUELMAR_ERR_GENERAL : CODE_OK;
+    };
+    return ListRequest(
+        *this, QUERY_CALL, dwListType, [&] { return pstRecord != nullptr; }, NoBody, read, dwVehicleID);
 }
 
 int32_t CKepoPark::queryBlockAllowInfoByPlate(uint32_t dwListType, const char *pszPlateNo, VehicleRecordEx *pstRecord)
 {
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pszPlateNo == nullptr || pstRecord == nullptr)
-        return ERR_PARAM;
-    cJSON *pRoot = cJSON_CreateObject();
-    AddText(pRoot, "Plate", pszPlateNo, strlen(pszPlateNo));
-    const std::string strBody = PrintBody(pRoot);
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, QUERY_PLATE_CALL, nIndex, &strBody, reply, info);
-    if (nRet != 0)
-        return nRet;
-    return ReadQueried(reply.pData, info, pstRecord->ID, &pstRecord->Enabled, &pstRecord->UserDefined,
-                       pstRecord->Comment, pstRecord->Plate, pstRecord->BeginTime, pstRecord->EndTime);
+    auto body = [&] {
+        cJSON *pRoot = cJSON_CreateObject();
+        AddText(pRoot, "Plate", pszPlateNo, strlen(pszPlateNo));
+        return pRoot;
+    };
+    return ListRequest(
+        *this, QUERY_PLATE_CALL, dwListType, [&] { return pszPlateNo != nullptr && pstRecord != nullptr; }, body,
+        [&](const cJSON *pData, const CallInfo &info) { return ReadQueriedEx(pData, info, *pstRecord); });
 }
 
 int32_t CKepoPark::BatchQueryBlockAllowList(uint32_t dwListType, const BatchQueryRuleInfo *pstRule,
                                             BatchQueryResultInfo *pstResult)
 {
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pstRule == nullptr || pstResult == nullptr)
-        return ERR_PARAM;
-    // ExtraValue travels as a second condition of its own kind, as signed decimal text.
-    char szExtra[16];
-    snprintf(szExtra, sizeof(szExtra), "%d", static_cast<int32_t>(pstRule->ExtraValue));
-    cJSON *pRoot = cJSON_CreateObject();
-    cJSON_AddNumberToObject(pRoot, "Num", 2);
-    cJSON *pList = cJSON_AddArrayToObject(pRoot, "QueryInfo");
-    AddRule(pList, pstRule->QryType, pstRule->Data, RULE_DATA_LEN, pstRule->Mode);
-    AddRule(pList, 4, szExtra, sizeof(szExtra), 4);
-    const std::string strBody = PrintBody(pRoot);
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, BATCH_QUERY_CALL, nIndex, &strBody, reply, info);
-    if (nRet != 0)
-        return nRet;
-    return ReadPage(reply.pData, info, *pstResult, ReadPageEntry);
+    auto body = [&] {
+        // ExtraValue travels as a second condition of its own kind, as signed decimal text.
+        char szExtra[16];
+        snprintf(szExtra, sizeof(szExtra), "%d", static_cast<int32_t>(pstRule->ExtraValue));
+        cJSON *pRoot = cJSON_CreateObject();
+        cJSON_AddNumberToObject(pRoot, "Num", 2);
+        cJSON *pList = cJSON_AddArrayToObject(pRoot, "QueryInfo");
+        AddRule(pList, pstRule->QryType, pstRule->Data, RULE_DATA_LEN, pstRule->Mode);
+        AddRule(pList, 4, szExtra, sizeof(szExtra), 4);
+        return pRoot;
+    };
+    return ListRequest(
+        *this, BATCH_QUERY_CALL, dwListType, [&] { return pstRule != nullptr && pstResult != nullptr; }, body,
+        [&](const cJSON *pData, const CallInfo &info) { return ReadPage(pData, info, *pstResult, ReadPageEntry); });
 }
 
 int32_t CKepoPark::BatchQueryVehicleList(uint32_t dwListType, const BatchQueryRuleList *pstRules,
                                          BatchQueryResultInfo *pstResult)
 {
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pstRules == nullptr || pstResult == nullptr || EntriesMissing(pstRules->Num, pstRules->pstBatchQueryRule))
-        return ERR_PARAM;
-    const std::string strBody = PrintBody(RuleListBody(*pstRules));
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, BATCH_QUERY_CALL, nIndex, &strBody, reply, info);
-    if (nRet != 0)
-        return nRet;
-    return ReadPage(reply.pData, info, *pstResult, ReadPageEntry);
+    auto valid = [&] {
+        return pstRules != nullptr && pstResult != nullptr &&
+               !EntriesMissing(pstRules->Num, pstRules->pstBatchQueryRule);
+    };
+    return ListRequest(
+        *this, BATCH_QUERY_CALL, dwListType, valid, [&] { return RuleListBody(*pstRules); },
+        [&](const cJSON *pData, const CallInfo &info) { return ReadPage(pData, info, *pstResult, ReadPageEntry); });
 }
 
 int32_t CKepoPark::BatchQueryVehicleListEx(uint32_t dwListType, const BatchQueryRuleList *pstRules,
                                            BatchQueryResultInfoEx *pstResult)
 {
-    int32_t nIndex = 0;
-    if (!ListIndex(dwListType, nIndex))
-        return ERR_PARAM;
-    if (pstRules == nullptr || pstResult == nullptr || EntriesMissing(pstRules->Num, pstRules->pstBatchQueryRule))
-        return ERR_PARAM;
-    const std::string strBody = PrintBody(RuleListBody(*pstRules));
-    KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Send(*this, BATCH_QUERY_CALL, nIndex, &strBody, reply, info);
-    if (nRet != 0)
-        return nRet;
-    return ReadPage(reply.pData, info, *pstResult, ReadPageEntryEx);
-}
-
-const char *CKepoPark::listFileBaseName(const char *pcFile)
-{
-    if (pcFile == nullptr)
-        return nullptr;
-    const char *pszSep = strrchr(pcFile, '\\');
-    if (pszSep == nullptr)
-        pszSep = strrchr(pcFile, '/');
-    return pszSep != nullptr ? pszSep + 1 : nullptr;
-}
-
-const CKepoPark::ListFilePaths *CKepoPark::findListFile(const char *pszBaseName)
-{
-    if (pszBaseName == nullptr)
-        return nullptr;
-    for (const ListFilePaths &stFile : LIST_FILES) {
-        if (strcmp(stFile.pszBaseName, pszBaseName) == 0)
-            return &stFile;
-    }
-    return nullptr;
-}
-
-int32_t CKepoPark::exportBlockAllowListFile(const void *pcUserID, const char *pcFile)
-{
-    (void)pcUserID;   // the path alone chooses the list
-    if (pcFile == nullptr) {
-        WRITE_LOG(4, "input param invalid,  pcFile[%p]", static_cast<const void *>(pcFile));
-        return ERR_PARAM;
-    }
-    const ListFilePaths *pPaths = nullptr;
-    int32_t nRet = CheckListFile(pcFile, pPaths);
-    if (nRet != 0)
-        return nRet;
-    FileCall call = {getLoginInfo(), "GET:", pPaths->pszDownload, std::string(),
-                     "Http get list file fail, retcode: %d, url : %s", std::string(), std::string()};
-    call.strUrl = formatUrl(call.stLogin, call.strUri);
-    copyAuthCache(call.strNonce, call.strQop);
-    CreateDirectoryRecursive(pcFile);   // a failure shows in its own log line and in the download's
-    // The answer goes into a file beside the target, which replaces the target only when
-    // it came with status 200: a refused or broken download leaves the host's file alone.
-    // httpGetFileByHeader removes its file for any other status, so the file's presence
-    // after a completed transfer tells the status.
-    const std::string strTemp = TempBeside(pcFile);
-    nRet = FileExchange(call, m_pAuthLock, m_pszNonce, m_pszQop,
-                        [&](const std::string &strHeader, std::string &strOut) {
-                            return httpGetFileByHeader(call.strUrl, strHeader, strTemp.c_str(), strOut);
-                        });
-    if (nRet != 0) {
-        remove(strTemp.c_str());   // a transfer broken after a 200 leaves part of the body
-        return nRet;
-    }
-    if (!plat::PathExists(strTemp.c_str())) {
-        WRITE_LOG(4, "Http get list file fail, the device did not answer with 200, url : %s", call.strUrl.c_str());
-        return ERR_GENERAL;
-    }
-    if (plat::ReplaceFile(strTemp.c_str(), pcFile) != 0) {
-        WRITE_LOG(4, "Replace list file fail, pcFile : %s", pcFile);
-        remove(strTemp.c_str());
-        return ERR_GENERAL;
-    }
-    return 0;
-}
-
-int32_t CKepoPark::importBlockAllowListFile(const void *pcUserID, const char *pcFilePath)
-{
-    if (pcFilePath == nullptr) {
-        WRITE_LOG(4, "input param invalid: pcUserID[%p], pcFilePath[%p].", pcUserID,
-                  static_cast<const void *>(pcFilePath));
-        return ERR_PARAM;
-    }
-    const ListFilePaths *pPaths = nullptr;
-    int32_t nRet = CheckListFile(pcFilePath, pPaths);
-    if (nRet != 0)
-        return nRet;
-    // libcurl would send an empty part for a file it cannot read and call that done.
-    if (!plat::IsReadableFile(pcFilePath)) {
-        WRITE_LOG(4, "Open list file fail, pcFilePath : %s", pcFilePath);
-        return ERR_PARAM;
-    }
-    FileCall call = {getLoginInfo(), "POST:", pPaths->pszUpload, std::string(),
-                     "Http post list file fail, retcode: %d, url : %s", std::string(), std::string()};
-    call.strUrl = formatUrl(call.stLogin, call.strUri);
-    copyAuthCache(call.strNonce, call.strQop);
-    // The device's answer is not read beyond a challenge: a completed transfer is success.
-    return FileExchange(call, m_pAuthLock, m_pszNonce, m_pszQop,
-                        [&](const std::string &strHeader, std::string &strOut) {
-                            return httpPostFileByForm(call.strUrl, strHeader, pcFilePath, strOut);
-                        });
+    auto valid = [&] {
+        return pstRules != nullptr && pstResult != nullptr &&
+               !EntriesMissing(pstRules->Num, pstRules->pstBatchQueryRule);
+    };
+    return ListRequest(
+        *this, BATCH_QUERY_CALL, dwListType, valid, [&] { return RuleListBody(*pstRules); },
+        [&](const cJSON *pData, const CallInfo &info) { return ReadPage(pData, info, *pstResult, ReadPageEntryEx); });
 }
 
 } // namespace ns_Marobi

@@ -5,7 +5,8 @@
 
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
-#include "common/bp/http.h"
+#include "src/kepo_body.h"
+#include "src/sdk_codes.h"
 
 namespace ns_Marobi {
 
@@ -17,6 +18,8 @@ const char KEEPALIVE_PATH[] = "/KEPO/V1.0/System/Security/KeepAlive";
 const char RSA_EX_PATH[] = "/KEPO/V1.1/System/Security/RSA";
 const char RSA_PATH[] = "/KEPO/V1.0/System/Security/RSA";
 const std::string BLANK_BODY = " ";
+constexpr int32_t AUTH_MODE_RSA_EX = 2;   // the version 1.1 key request succeeded
+constexpr int32_t AUTH_MODE_RSA = 0;      // the version 1.0 one did
 
 cJSON *AddressObject(const std::string &strAddress, int nAddrType)
 {
@@ -33,11 +36,7 @@ std::string LoginBody(const KepoLoginInfo &stLogin)
     cJSON_AddItemToObject(pRoot, "LocalAddress", AddressObject(stLogin.strLocalIp, nAddrType));
     cJSON_AddNumberToObject(pRoot, "ServerPort", stLogin.nHttpPort);
     cJSON_AddItemToObject(pRoot, "ServerAddress", AddressObject(stLogin.strDevIp, nAddrType));
-    char *pszBody = cJSON_Print(pRoot);
-    std::string strBody = pszBody != nullptr ? pszBody : "";
-    cJSON_free(pszBody);
-    cJSON_Delete(pRoot);
-    return strBody;
+    return PrintFormatted(pRoot);
 }
 
 void ReadRsaKey(const cJSON *pData, KepoLoginInfo &stLogin)
@@ -48,44 +47,46 @@ void ReadRsaKey(const cJSON *pData, KepoLoginInfo &stLogin)
 
 } // namespace
 
+// The login deviates from the template: a probe with the stored line, whose challenge
+// goes into the cache, then one PUT of the body that answers no further challenge; the
+// envelope's "Data" is read on a refusal too (the lock counters).
 int32_t CKepoSecurity::Login(KepoLoginInfo &stLogin, LoginLockInfo *pstLockInfo, uint32_t &dwSession)
 {
     if (GetLocalIPAddress(stLogin.strDevIp.c_str(), static_cast<uint16_t>(stLogin.nHttpPort), stLogin.strLocalIp) != 0)
         WRITE_LOG(4, "Get local ip address failed. ip : %s, port : %d, user : %s", stLogin.strDevIp.c_str(),
                   stLogin.nHttpPort, stLogin.strUserName.c_str());
-    const std::string strUrl = formatUrl(stLogin, LOGIN_PATH);
-
-    std::string strReply;
-    httpPutByHeader(strUrl, stLogin.strAuthLine, strReply);   // the probe's status is not examined
-    if (strReply.empty()) {
-        WRITE_LOG(4, "Login, Http Put Connect the device faild, url : %s, header : %s", strUrl.c_str(),
+    KepoCall call;
+    openCall(KepoMethod::PutNoBody, LOGIN_PATH, stLogin, KepoDigestValues(), call);
+    call.strHeader = stLogin.strAuthLine;
+    KepoTransfer::text(nullptr).send(call, call.strReply);   // the probe's status is not examined
+    if (call.strReply.empty()) {
+        WRITE_LOG(4, "Login, Http Put Connect the device faild, url : %s, header : %s", call.strUrl.c_str(),
                   describeAuthHeader(stLogin.strAuthLine, stLogin.strUserName).c_str());
-        return 200;
+        return QUELMAR_ERR_NO_PROBE_REPLY;
     }
     std::string strRealm;
-    std::string strNonce;
-    std::string strQop;
-    getQuotedParam(strReply, "realm", strRealm);
-    getQuotedParam(strReply, "nonce", strNonce);
-    getQuotedParam(strReply, "qop", strQop);
+    KepoDigestValues digest;
+    getQuotedParam(call.strReply, "realm", strRealm);
     stLogin.strRealm = strRealm;
-    storeAuthCache(m_pAuthLock, m_pszNonce, m_pszQop, strNonce, strQop);
+    getQuotedParam(call.strReply, "nonce", digest.strNonce);
+    getQuotedParam(call.strReply, "qop", digest.strQop);
+    digest.strOpaque = getChallengeOpaque(call.strReply);
+    storeAuthCache(m_pAuthCache, digest);
 
-    const std::string strHeader = buildDigestAuthHeader("PUT:", stLogin, strNonce, strQop, LOGIN_PATH);
-    stLogin.strAuthLine = strHeader;
+    openCall(KepoMethod::Put, LOGIN_PATH, stLogin, digest, call);
+    stLogin.strAuthLine = call.strHeader;
     const std::string strBody = LoginBody(stLogin);
-    strReply.clear();
-    int32_t nRet = httpPutAll(strUrl, strHeader, strBody, strReply);
+    int32_t nRet = KepoTransfer::text(&strBody).send(call, call.strReply);
     if (nRet != 0) {
-        WRITE_LOG(4, "Login, Http Put login fail, url : %s, header : %s", strUrl.c_str(),
-                  describeAuthHeader(strHeader, stLogin.strUserName).c_str());
+        WRITE_LOG(4, "Login, Http Put login fail, url : %s, header : %s", call.strUrl.c_str(),
+                  describeAuthHeader(call.strHeader, stLogin.strUserName).c_str());
         return nRet;
     }
     KepoReply reply;
-    nRet = ParseResponse(strReply.c_str(), reply);
-    if (nRet != 0) {
-        WRITE_LOG(4, "Login, Parse response fail, retcode : %d, url : %s, response : %s", nRet, strUrl.c_str(),
-                  strReply.c_str());
+    nRet = ParseResponse(call.strReply.c_str(), reply);
+    if (nRet != CODE_OK) {
+        WRITE_LOG(4, "Login, Parse response fail, retcode : %d, url : %s, response : %s", nRet, call.strUrl.c_str(),
+                  call.strReply.c_str());
         if (pstLockInfo != nullptr && reply.pData != nullptr) {
             GetJsonInt32(reply.pData, "RemainLockTimes", pstLockInfo->RemainLockTimes);
             GetJsonInt32(reply.pData, "RemainUnlockTime", pstLockInfo->RemainUnlockTime);
@@ -94,82 +95,74 @@ int32_t CKepoSecurity::Login(KepoLoginInfo &stLogin, LoginLockInfo *pstLockInfo,
     }
     GetJsonUInt32(reply.pData, "Session", dwSession);
     setLoginInfo(stLogin);
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoSecurity::Logout()
 {
-    static const KepoRestTexts texts = {"Http Put Logout fail, url : %s", nullptr,
-                                        "Logout, Parse response fail, retcode : %d, url : %s, response : %s",
-                                        false, false};
+    static constexpr KepoRestTexts texts = {UrlText("Http Put Logout fail, url : %s"), {},
+                                            "Logout, Parse response fail, retcode : %d, url : %s, response : %s"};
     KepoReply reply;
     return restCall(KepoMethod::Put, LOGOUT_PATH, &BLANK_BODY, texts, reply);
 }
 
 int32_t CKepoSecurity::KeepAlive(uint32_t &dwSession)
 {
-    static const KepoRestTexts texts = {"Http Put KeepAlive fail, url : %s", nullptr,
-                                        "KeepAlive, Parse response fail, retcode : %d, url : %s, response : %s",
-                                        false, false};
+    static constexpr KepoRestTexts texts = {UrlText("Http Put KeepAlive fail, url : %s"), {},
+                                            "KeepAlive, Parse response fail, retcode : %d, url : %s, response : %s"};
     KepoReply reply;
     int32_t nRet = restCall(KepoMethod::Put, KEEPALIVE_PATH, &BLANK_BODY, texts, reply);
-    if (nRet != 0)
+    if (nRet != CODE_OK)
         return nRet;
     GetJsonUInt32(reply.pData, "Session", dwSession);
-    return 0;
+    return CODE_OK;
 }
 
-// One RSA key request of the login road: its own header, one resend on a challenge (into
-// copies of nonce and qop, never the device's cache), then the key into stLogin.
-static int32_t FetchRsaKey(KepoLoginInfo &stLogin, const char *pszPath, bool bPreemptive, const std::string &strNonce,
-                           const std::string &strQop, const KepoRestTexts &texts, int32_t nAuthMode,
-                           std::string &strUrl, std::string &strReply)
+// An RSA key request deviates from the template: it works on the record and Digest values
+// it is given (the login's, not yet the area's), stores nothing in the device's cache, and
+// writes the key into that record.
+int32_t CKepoSecurity::fetchRsaKey(KepoLoginInfo &stLogin, const char *pszPath, bool bPreemptive,
+                                   const KepoDigestValues &digest, const KepoRestTexts &texts, int32_t nAuthMode,
+                                   KepoCall &call)
 {
-    strUrl = CKepoArea::formatUrl(stLogin, pszPath);
-    std::string strNonceCopy = strNonce;
-    std::string strQopCopy = strQop;
-    std::string strHeader =
-        bPreemptive ? buildDigestAuthHeader("GET:", stLogin, strNonceCopy, strQopCopy, pszPath) : std::string();
-    bool bExchangeFailed = false;
-    int32_t nRet = CKepoArea::exchange(KepoMethod::Get, stLogin, pszPath, strUrl, strHeader, nullptr, strNonceCopy,
-                                       strQopCopy, texts, nullptr, strReply, bExchangeFailed);
-    if (nRet != 0)
+    openCall(KepoMethod::Get, pszPath, stLogin, digest, call);
+    if (!bPreemptive)
+        call.strHeader.clear();
+    call.bStoreCache = false;
+    int32_t nRet = exchange(call, KepoTransfer::text(nullptr), texts);
+    if (nRet != CODE_OK)
         return nRet;
     KepoReply reply;
-    nRet = ParseResponse(strReply.c_str(), reply);
-    if (nRet != 0) {
-        WRITE_LOG(4, texts.pszParseFail, nRet, strUrl.c_str(), strReply.c_str());
+    nRet = ParseResponse(call.strReply.c_str(), reply);
+    if (nRet != CODE_OK) {
+        WRITE_LOG(4, texts.pszParseFail.get(), nRet, call.strUrl.c_str(), call.strReply.c_str());
         return nRet;
     }
     ReadRsaKey(reply.pData, stLogin);
     stLogin.m_enAuthMode = nAuthMode;
-    return 0;
+    return CODE_OK;
 }
 
-int32_t CKepoSecurity::getRSAPublicKeyEx(KepoLoginInfo &stLogin, const std::string &strNonce,
-                                         const std::string &strQop)
+int32_t CKepoSecurity::getRSAPublicKeyEx(KepoLoginInfo &stLogin, const KepoDigestValues &digest)
 {
-    static const KepoRestTexts texts = {"Http Get RSA Public Key Ex, url : %s", nullptr,
-                                        "Parse responce fail, retcode : %d, url : %s, response : %s", false, false};
-    std::string strUrl;
-    std::string strReply;
+    static constexpr KepoRestTexts texts = {UrlText("Http Get RSA Public Key Ex, url : %s"), {},
+                                            "Parse responce fail, retcode : %d, url : %s, response : %s"};
+    KepoCall call;
     // The first attempt carries no Authorization header.
-    int32_t nRet = FetchRsaKey(stLogin, RSA_EX_PATH, false, strNonce, strQop, texts, 2, strUrl, strReply);
-    if (nRet == 0)
+    int32_t nRet = fetchRsaKey(stLogin, RSA_EX_PATH, false, digest, texts, AUTH_MODE_RSA_EX, call);
+    if (nRet == CODE_OK)
         WRITE_LOG(4, "getRSAPublicKeyEx Success, m_enAuthMode : %d, url : %s, response : %s", stLogin.m_enAuthMode,
-                  strUrl.c_str(), strReply.c_str());
+                  call.strUrl.c_str(), call.strReply.c_str());
     return nRet;
 }
 
-int32_t CKepoSecurity::getRSAPublicKey(KepoLoginInfo &stLogin, const std::string &strNonce,
-                                       const std::string &strQop)
+int32_t CKepoSecurity::getRSAPublicKey(KepoLoginInfo &stLogin, const KepoDigestValues &digest)
 {
-    static const KepoRestTexts texts = {"HTTP getRSAPublicKey fail, retcode: %d, url : %s",
-                                        "Http Get RSA Public Key, url : %s",
-                                        "Parse responce fail, retcode : %d, url : %s, response : %s", true, false};
-    std::string strUrl;
-    std::string strReply;
-    return FetchRsaKey(stLogin, RSA_PATH, true, strNonce, strQop, texts, 0, strUrl, strReply);
+    static constexpr KepoRestTexts texts = {CodeUrlText("HTTP getRSAPublicKey fail, retcode: %d, url : %s"),
+                                            UrlText("Http Get RSA Public Key, url : %s"),
+                                            "Parse responce fail, retcode : %d, url : %s, response : %s"};
+    KepoCall call;
+    return fetchRsaKey(stLogin, RSA_PATH, true, digest, texts, AUTH_MODE_RSA, call);
 }
 
 std::string CKepoSecurity::getRealm()

@@ -15,12 +15,16 @@ public:
     int32_t KeepAlive(uint32_t &dwSession);
 
     // The RSA key requests of the login road; nothing is stored in the nonce cache.
-    int32_t getRSAPublicKeyEx(KepoLoginInfo &stLogin, const std::string &strNonce, const std::string &strQop);
-    int32_t getRSAPublicKey(KepoLoginInfo &stLogin, const std::string &strNonce, const std::string &strQop);
+    int32_t getRSAPublicKeyEx(KepoLoginInfo &stLogin, const KepoDigestValues &digest);
+    int32_t getRSAPublicKey(KepoLoginInfo &stLogin, const KepoDigestValues &digest);
 
     std::string getRealm();
     std::string getDeviceIP();
     std::string getLocalIP();
+
+private:
+    int32_t fetchRsaKey(KepoLoginInfo &stLogin, const char *pszPath, bool bPreemptive, const KepoDigestValues &digest,
+                        const KepoRestTexts &texts, int32_t nAuthMode, KepoCall &call);
 };
 
 } // namespace ns_Marobi

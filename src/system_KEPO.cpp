@@ -5,7 +5,8 @@
 
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
-#include "src/eventServer_thread.h"
+#include "src/kepo_body.h"
+#include "src/sdk_codes.h"
 
 namespace ns_Marobi {
 
@@ -15,15 +16,6 @@ const char SUBSCRIPTION_PATH[] = "/KEPO/V1.0/System/Event/Subscription";
 const char DEVICE_INFO_PATH[] = "/KEPO/V1.0/System/DeviceInfo";
 constexpr int SUBSCRIPTION_DURATION = 3600;
 constexpr int SUBSCRIPTION_TYPE = 65535;
-
-std::string PrintFormatted(cJSON *pRoot)
-{
-    char *psz = cJSON_Print(pRoot);
-    std::string str = psz != nullptr ? psz : "";
-    cJSON_free(psz);
-    cJSON_Delete(pRoot);
-    return str;
-}
 
 std::string SubscriptionUri(uint32_t dwId)
 {
@@ -50,16 +42,15 @@ int32_t MapDeviceType(int32_t nCode, int32_t nCurrent)
 
 } // namespace
 
-int32_t CKepoSystem::Subscribe()
+int32_t CKepoSystem::Subscribe(uint32_t dwListenerPort)
 {
-    static const KepoRestTexts texts = {"Subscribe, Http Post subscribe fail,url : %s", nullptr,
-                                        "Subscribe, Parse response fail, retcode : %d, url : %s, response : %s",
-                                        false, false};
+    static constexpr KepoRestTexts texts = {UrlText("Subscribe, Http Post subscribe fail,url : %s"), {},
+                                            "Subscribe, Parse response fail, retcode : %d, url : %s, response : %s"};
     const KepoLoginInfo stLogin = getLoginInfo();
     cJSON *pRoot = cJSON_CreateObject();
     cJSON_AddNumberToObject(pRoot, "AddressType", 0);
     cJSON_AddStringToObject(pRoot, "IPAddress", stLogin.strLocalIp.c_str());
-    cJSON_AddNumberToObject(pRoot, "Port", getAlarmServerPort());
+    cJSON_AddNumberToObject(pRoot, "Port", dwListenerPort);
     cJSON_AddNumberToObject(pRoot, "Duration", SUBSCRIPTION_DURATION);
     cJSON_AddNumberToObject(pRoot, "Type", SUBSCRIPTION_TYPE);
     const std::string strBody = PrintFormatted(pRoot);
@@ -70,14 +61,13 @@ int32_t CKepoSystem::Subscribe()
     int32_t nId = 0;
     if (GetJsonInt32(reply.pData, "ID", nId) == 0)
         m_dwSubscriptionId.store(static_cast<uint32_t>(nId));
-    return 0;
+    return CODE_OK;
 }
 
 int32_t CKepoSystem::reNew()
 {
-    static const KepoRestTexts texts = {"Http Put set reNew fail,url : %s", nullptr,
-                                        "reNew, Parse response fail, retcode : %d, url : %s, response : %s", false,
-                                        false};
+    static constexpr KepoRestTexts texts = {UrlText("Http Put set reNew fail,url : %s"), {},
+                                            "reNew, Parse response fail, retcode : %d, url : %s, response : %s"};
     cJSON *pRoot = cJSON_CreateObject();
     cJSON_AddNumberToObject(pRoot, "Duration", SUBSCRIPTION_DURATION);
     const std::string strBody = PrintFormatted(pRoot);
@@ -87,9 +77,9 @@ int32_t CKepoSystem::reNew()
 
 int32_t CKepoSystem::UnSubscribe()
 {
-    static const KepoRestTexts texts = {"UnSubscribe, Http delete unsubscribe fail,url : %s.", nullptr,
-                                        "UnSubscribe, Parse response fail, retcode : %d, url : %s, response : %s",
-                                        false, false};
+    static constexpr KepoRestTexts texts = {
+        UrlText("UnSubscribe, Http delete unsubscribe fail,url : %s."), {},
+        "UnSubscribe, Parse response fail, retcode : %d, url : %s, response : %s"};
     static const std::string s_strBlank = " ";
     KepoReply reply;
     return restCall(KepoMethod::Delete, SubscriptionUri(m_dwSubscriptionId.load()), &s_strBlank, texts, reply);
@@ -97,16 +87,16 @@ int32_t CKepoSystem::UnSubscribe()
 
 int32_t CKepoSystem::getDeviceInfo(DeviceInfo *pstDeviceInfo)
 {
-    static const KepoRestTexts texts = {"Http Get Device Info fail, url: %s", "Http Get VMS Device Info fail, url: %s",
-                                        "Analysis Responce fail, retcode : %d, url : %s, response : %s", false,
-                                        false};
+    static constexpr KepoRestTexts texts = {UrlText("Http Get Device Info fail, url: %s"),
+                                            UrlText("Http Get VMS Device Info fail, url: %s"),
+                                            "Analysis Responce fail, retcode : %d, url : %s, response : %s"};
     if (pstDeviceInfo == nullptr)
-        return 102;
+        return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
     CallInfo info;
     int32_t nRet = restCall(KepoMethod::Get, DEVICE_INFO_PATH, nullptr, texts, reply, &info);
     if (nRet != 0)
-        return info.bExchangeFailed ? 201 : nRet;
+        return info.bExchangeFailed ? QUELMAR_ERR_DEVICE_INFO : nRet;
 
     const cJSON *pData = reply.pData;
     GetJsonInt32(pData, "ID", pstDeviceInfo->ID);
@@ -134,7 +124,7 @@ int32_t CKepoSystem::getDeviceInfo(DeviceInfo *pstDeviceInfo)
         GetJsonInt32(pDate, "Hour", pstDeviceInfo->BuildDate.Hour);
         GetJsonInt32(pDate, "Minute", pstDeviceInfo->BuildDate.Minute);
     }
-    return 0;
+    return CODE_OK;
 }
 
 } // namespace ns_Marobi

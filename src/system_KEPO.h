@@ -75,7 +75,8 @@ int32_t HostOSDContent(const KepoOSDContentStyle &stStyle, const KepoOSDContent 
 
 class CKepoSystem : public CKepoArea {
 public:
-    int32_t Subscribe();
+    // The subscription names the listener's port, which the caller hands in.
+    int32_t Subscribe(uint32_t dwListenerPort);
     int32_t reNew();
     int32_t UnSubscribe();
     int32_t getDeviceInfo(DeviceInfo *pstDeviceInfo);

@@ -335,7 +335,7 @@ TEST_F(LoginTest, RequestFailuresAreLoggedWithTheirOwnText)
     const Override close = Override::Close().Times(1);
     const Override closeResend = Override::Close().BeforeAuth().Times(1);
     uint32_t dwSession = 0;
-    const auto subscribe = [](CNetKEPO &d) { return d.manager().subscribeEvent(); };
+    const auto subscribe = [](CNetKEPO &d) { return d.manager().subscribeEvent(0); };   // the port is not looked at
     const auto renew = [](CNetKEPO &d) { return d.manager().renewEvent(); };
     const auto cancel = [](CNetKEPO &d) { return d.manager().unsubscribeEvent(); };
     const auto logout = [](CNetKEPO &d) { return d.logoutDevice(); };

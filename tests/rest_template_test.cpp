@@ -128,25 +128,66 @@ bool IsLowerHex(const std::string &strText, size_t nLength)
 // The exact value a Digest line must have, built from the parts a test knows and the two
 // that vary per header (response, cnonce), which the caller checks on their own.
 std::string DigestValue(const std::string &strUser, const std::string &strRealm, const std::string &strNonce,
-                        const std::string &strUri, const std::string &strHeader, const std::string &strQop)
+                        const std::string &strUri, const std::string &strHeader, const std::string &strQop,
+                        const std::string &strOpaque = std::string())
 {
     std::string strValue = "Digest username=\"" + strUser + "\", realm=\"" + strRealm + "\", nonce=\"" + strNonce +
                            "\", uri=\"" + strUri + "\", response=\"" + DigestParam(strHeader, "response") + "\"";
     if (!strQop.empty())
         strValue += ", qop=" + strQop + ", nc=00000001, cnonce=\"" + DigestParam(strHeader, "cnonce") + "\"";
+    if (!strOpaque.empty())
+        strValue += ", opaque=\"" + strOpaque + "\"";
     return strValue;
 }
 
+// The example of RFC 2617 section 3.5, with its client nonce fixed through the test hook.
+const char kRfcNonce[] = "dcd98b7102dd2f0e8b11d0f600bfb0c093";
+const char kRfcOpaque[] = "5ccc069c403ebaf9f0171e9517f40e41";
+
+class FixedCnonce {
+public:
+    explicit FixedCnonce(const char *pszCnonce) { setDigestCnonceForTest(pszCnonce); }
+    ~FixedCnonce() { setDigestCnonceForTest(nullptr); }
+};
+
+TEST(DigestLine, Rfc2617ExampleGivesThePublishedResponse)
+{
+    const FixedCnonce cnonce("0a4f113b");
+    const KepoLoginInfo st = Record("Mufasa", "Circle Of Life", "testrealm@host.com");
+    const std::string strExpected =
+        "Authorization: Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
+        "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", "
+        "response=\"6629fae49393a05397450978507c4ef1\", qop=auth, nc=00000001, cnonce=\"0a4f113b\"";
+    const std::string strOpaqueTail = ", opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"";
+    // Pre-emptive, without and with the cached opaque.
+    EXPECT_EQ(buildDigestAuthHeader("GET:", st, kRfcNonce, "auth", "/dir/index.html"), strExpected);
+    EXPECT_EQ(buildDigestAuthHeader("GET:", st, kRfcNonce, "auth", "/dir/index.html", kRfcOpaque),
+              strExpected + strOpaqueTail);
+    // The section's own challenge, answered: its opaque goes back unchanged and is handed out.
+    const std::string strChallenge = "WWW-Authenticate: Digest\r\n realm=\"testrealm@host.com\",\r\n"
+                                     " qop=\"auth,auth-int\",\r\n nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\",\r\n"
+                                     " opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"\r\n401 Unauthorized";
+    std::string strNonce;
+    std::string strQop;
+    std::string strOpaque = "old";
+    const std::string strOneLine = "WWW-Authenticate: Digest realm=\"testrealm@host.com\", qop=\"auth\", "
+                                   "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
+                                   "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"\r\n401 Unauthorized";
+    EXPECT_EQ(buildDigestAuthFromChallenge(st, "GET:", strOneLine, "/dir/index.html", strNonce, strQop, &strOpaque),
+              strExpected + strOpaqueTail);
+    EXPECT_EQ(strOpaque, kRfcOpaque);
+    // A challenge folded over lines (as the RFC prints it) is read from its first line only.
+    EXPECT_EQ(getChallengeOpaque(strChallenge), "");
+}
+
+// Without qop the RFC 2069 form of the same example (response computed independently).
 TEST(DigestLine, WithoutQopIsTheFiveParametersInOrder)
 {
     const KepoLoginInfo st = Record("Mufasa", "Circle Of Life", "testrealm@host.com");
-    const std::string strLine =
-        buildDigestAuthHeader("GET:", st, "dcd98b7102dd2f0e8b11d0f600bfb0c093", "", "/dir/index.html");
-    const std::string strHA1 = devsim::Md5Hex("Mufasa:testrealm@host.com:Circle Of Life");
-    const std::string strHA2 = devsim::Md5Hex("GET:/dir/index.html");
-    EXPECT_EQ(strLine, "Authorization: Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
-                       "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", response=\"" +
-                           devsim::Md5Hex(strHA1 + ":dcd98b7102dd2f0e8b11d0f600bfb0c093:" + strHA2) + "\"");
+    EXPECT_EQ(buildDigestAuthHeader("GET:", st, kRfcNonce, "", "/dir/index.html"),
+              "Authorization: Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
+              "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", "
+              "response=\"670fd8c2df070c60b045671b8b24ff02\"");
 }
 
 TEST(DigestLine, WithQopAddsQopCountAndAFreshClientNonce)
@@ -208,6 +249,47 @@ TEST(DigestLine, ChallengeWithoutQopKeepsTheCachedOne)
     EXPECT_EQ(DigestParam(strLine, "qop"), "auth");
 }
 
+struct OpaqueCase {
+    const char *pszName;
+    const char *pszReply;
+    const char *pszOpaque;   // what the challenge's opaque reads as
+};
+
+// The opaque is a parameter of the challenge line: not a word inside another value, not
+// the body, and a challenge without one ends the previous one's.
+TEST(DigestLine, OpaqueIsTheChallengesOwnAndGoesBackLast)
+{
+    const OpaqueCase cases[] = {
+        {"AfterTheOthers", "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", opaque=\"o1\"\r\n", "o1"},
+        {"FirstAndUnspaced", "WWW-Authenticate: Digest opaque=\"o2\",realm=\"r\",nonce=\"n\"\r\n", "o2"},
+        {"SpacedEquals", "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", opaque = \"o3\"\r\n", "o3"},
+        {"None", "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n", ""},
+        {"InsideARealm", "WWW-Authenticate: Digest realm=\"x opaque=y\", nonce=\"n\"\r\n", ""},
+        {"OnlyInTheBody", "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n{\"opaque\":\"b\"} opaque=\"b\"", ""},
+        {"Unterminated", "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", opaque=\"o4\r\n", ""},
+    };
+    const KepoLoginInfo st = Record("admin", "admin123", "");
+    for (const OpaqueCase &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_EQ(getChallengeOpaque(c.pszReply), c.pszOpaque);
+        std::string strNonce;
+        std::string strQop;
+        std::string strOpaque = "left from an earlier challenge";
+        const std::string strLine = buildDigestAuthFromChallenge(st, "GET:", c.pszReply, "/x", strNonce, strQop,
+                                                                 &strOpaque);
+        EXPECT_EQ(strOpaque, c.pszOpaque);
+        // Every case names realm r and nonce n without qop: the line is the bare one, byte for
+        // byte, with the opaque as its last member when there is one.
+        const std::string strBare = buildDigestAuthHeader("GET:", Record("admin", "admin123", "r"), "n", "", "/x");
+        const std::string strTail = *c.pszOpaque == '\0' ? "" : std::string(", opaque=\"") + c.pszOpaque + "\"";
+        if (std::string(c.pszReply).find("realm=\"r\"") != std::string::npos) {
+            EXPECT_EQ(strLine, strBare + strTail);
+        } else {
+            EXPECT_EQ(strLine.find(", opaque="), std::string::npos) << strLine;
+        }
+    }
+}
+
 TEST(AuthLines, BasicNonceAndLoggedForm)
 {
     EXPECT_EQ(buildBasicAuthHeader("Aladdin", "open sesame"), "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
@@ -246,9 +328,13 @@ TEST(AuthLines, QuotedParamTable)
 TEST(AuthCache, ValuesAreCutTo63Characters)
 {
     KepoAuthCache cache;
-    storeAuthCache(&cache.lock, cache.szNonce, cache.szQop, std::string(100, 'n'), std::string(63, 'q'));
+    storeAuthCache(&cache, {std::string(100, 'n'), std::string(63, 'q'), std::string(64, 'o')});
     EXPECT_EQ(std::string(cache.szNonce), std::string(63, 'n'));
     EXPECT_EQ(std::string(cache.szQop), std::string(63, 'q'));
+    EXPECT_EQ(std::string(cache.szOpaque), std::string(63, 'o'));
+    const KepoDigestValues copy = readAuthCache(&cache);
+    EXPECT_EQ(copy.strNonce, std::string(63, 'n'));
+    EXPECT_EQ(copy.strOpaque, std::string(63, 'o'));
 }
 
 // ---- The template against the simulated device ----
@@ -284,7 +370,8 @@ TEST_F(TemplateTest, LenientDeviceAnswersTheCachedNonceAtTheFirstExchange)
     ASSERT_EQ(reqs.size(), 2u);
     for (const devsim::Request &req : reqs) {
         EXPECT_EQ(req.authorization,
-                  DigestValue("admin", "KEPO Device", m_strLoginNonce, kDeviceInfoPath, req.authorization, "auth"));
+                  DigestValue("admin", "KEPO Device", m_strLoginNonce, kDeviceInfoPath, req.authorization, "auth",
+                              kRfcOpaque));
         EXPECT_TRUE(IsLowerHex(DigestParam(req.authorization, "cnonce"), 20)) << req.authorization;
     }
     EXPECT_NE(DigestParam(reqs[0].authorization, "cnonce"), DigestParam(reqs[1].authorization, "cnonce"));
@@ -300,7 +387,8 @@ TEST_F(TemplateTest, ChallengeWithoutQopGivesTheShortForm)
     const auto reqs = InfoRequests();
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(reqs[0].authorization,
-              DigestValue("admin", "KEPO Device", m_strLoginNonce, kDeviceInfoPath, reqs[0].authorization, ""));
+              DigestValue("admin", "KEPO Device", m_strLoginNonce, kDeviceInfoPath, reqs[0].authorization, "",
+                          kRfcOpaque));
     EXPECT_TRUE(reqs[0].authenticated);
 }
 
@@ -354,6 +442,30 @@ TEST_F(TemplateTest, UnsupportedSchemeIs11201WithoutResend)
               1);
 }
 
+// A device that checks the opaque (as Apache's mod_auth_digest does) refuses every line that
+// drops it, so the login would fail with 202; the library returns the challenge's opaque, at
+// the login, in the pre-emptive header from the cache and in the resend.
+TEST_F(TemplateTest, ADeviceThatChecksTheOpaqueGetsItBackEverywhere)
+{
+    for (devsim::AuthMode mode : {devsim::AuthMode::DigestLenient, devsim::AuthMode::DigestStrict}) {
+        SCOPED_TRACE(int(mode));
+        m_dev.SetAuthMode(mode);
+        m_dev.SetOpaqueCheck(true);
+        LoginOrFail();
+        ASSERT_EQ(GetInfo(), 1) << QUELMAR_GetLastError();
+        const auto reqs = InfoRequests();
+        ASSERT_FALSE(reqs.empty());
+        for (const devsim::Request &req : reqs)
+            EXPECT_EQ(DigestParam(req.authorization, "opaque"), kRfcOpaque) << req.authorization;
+        EXPECT_TRUE(reqs.back().authenticated);
+        // Lenient: the pre-emptive line from the cache is accepted at once; strict: one resend.
+        EXPECT_EQ(reqs.size(), mode == devsim::AuthMode::DigestLenient ? 1u : 2u);
+        QUELMAR_Logout(m_lpUserID);
+        m_lpUserID = nullptr;
+        m_dev.ClearRequests();
+    }
+}
+
 devsim::Override DigestChallenge(const std::string &strNonce)
 {
     devsim::Override o = devsim::Override::Status(401, "401 Unauthorized");
@@ -386,6 +498,20 @@ TEST_F(TemplateTest, LongChallengeNonceIsCachedCut)
     const auto reqs = InfoRequests();
     ASSERT_FALSE(reqs.empty());
     EXPECT_EQ(DigestParam(reqs[0].authorization, "nonce"), strLong.substr(0, 63));
+}
+
+// A challenge without opaque ends the cached one: the next pre-emptive line carries none.
+TEST_F(TemplateTest, AChallengeWithoutOpaqueClearsTheCachedOne)
+{
+    LoginOrFail();
+    m_dev.AddOverride("GET", kDeviceInfoPath, DigestChallenge("plain").Times(1));
+    GetInfo();
+    m_dev.ClearRequests();
+    GetInfo();
+    const auto reqs = InfoRequests();
+    ASSERT_FALSE(reqs.empty());
+    EXPECT_EQ(DigestParam(reqs[0].authorization, "nonce"), "plain");
+    EXPECT_EQ(reqs[0].authorization.find("opaque"), std::string::npos) << reqs[0].authorization;
 }
 
 } // namespace

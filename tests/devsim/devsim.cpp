@@ -347,22 +347,25 @@ struct Glue {
         DigestCredentials cred;
         AuthMode mode;
         bool bQop;
+        bool bOpaque;
         {
             std::lock_guard<std::mutex> lock(dev.m_mutex);
             cred = {dev.m_strUser, dev.m_strPassword, dev.m_strRealm};
             mode = dev.m_mode;
             bQop = dev.m_bChallengeQop;
+            bOpaque = dev.m_bOpaqueCheck;
         }
+        const bool bOpaqueOk = !bOpaque || OpaqueReturned(ParseDigestParams(req.authorization), kOpaque);
         switch (mode) {
         case AuthMode::None:
             return true;
         case AuthMode::DigestStrict:
-            return StrictDigest(dev, pConn, req, nIndex, cred, res);
+            return StrictDigest(dev, pConn, req, nIndex, cred, bOpaqueOk, res);
         case AuthMode::DigestLenient: {
             auto params = ParseDigestParams(req.authorization);
             bool bAnswered = !params.empty();
             bool bKnown = bAnswered && dev.LenientNonceKnown(params["nonce"]);
-            if (bKnown && DigestAnswerValid(cred, req.method, req.uri, params))
+            if (bKnown && bOpaqueOk && DigestAnswerValid(cred, req.method, req.uri, params))
                 return true;
             std::string strChallenge = "Digest realm=\"" + cred.strRealm + "\"";
             if (bQop)
@@ -401,7 +404,7 @@ struct Glue {
     // the last one was answered (or has surely aged into another second) keeps concurrent
     // clients apart while every answer is still judged by libmicrohttpd alone.
     static bool StrictDigest(Device &dev, MHD_Connection *pConn, Request &req, size_t nIndex,
-                             const DigestCredentials &cred, MHD_Result &res)
+                             const DigestCredentials &cred, bool bOpaqueOk, MHD_Result &res)
     {
         const std::string strKey = req.method + " " + req.path;
         int nCheck = MHD_NO;
@@ -416,7 +419,7 @@ struct Glue {
                 dev.m_cv.notify_all();
             }
         }
-        if (nCheck == MHD_YES)
+        if (nCheck == MHD_YES && bOpaqueOk)
             return true;
 
         MHD_Response *pResp = Unauthorized();
@@ -560,6 +563,12 @@ void Device::SetCredentials(const std::string &strUser, const std::string &strPa
     m_strUser = strUser;
     m_strPassword = strPassword;
     m_strRealm = strRealm;
+}
+
+void Device::SetOpaqueCheck(bool bCheck)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bOpaqueCheck = bCheck;
 }
 
 void Device::SetAuthMode(AuthMode mode)

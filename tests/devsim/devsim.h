@@ -152,6 +152,9 @@ public:
     AuthMode GetAuthMode() const;
     // Whether lenient-mode challenges carry qop="auth" (libmicrohttpd's always do).
     void SetChallengeQop(bool bQop);
+    // Whether a Digest answer must return the challenge's opaque (both Digest modes issue
+    // one); off by default, as libmicrohttpd does not check it.
+    void SetOpaqueCheck(bool bCheck);
 
     // Routes: exact path first, then the longest registered prefix of the path.
     void Route(const std::string &strMethod, const std::string &strPath, Handler handler);
@@ -255,6 +258,7 @@ private:
     std::string m_strPassword;
     std::string m_strRealm;
     AuthMode m_mode = AuthMode::DigestStrict;
+    bool m_bOpaqueCheck = false;
     bool m_bChallengeQop = true;
     std::vector<unsigned char> m_random;  // secret of libmicrohttpd's nonces
     std::deque<std::string> m_lenientOrder;  // oldest first, to bound the set

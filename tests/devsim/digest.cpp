@@ -175,4 +175,10 @@ bool DigestAnswerValid(const DigestCredentials &cred, const std::string &strMeth
     return Lower(it->second) == DigestResponse(cred, strMethod, params);
 }
 
+bool OpaqueReturned(const std::map<std::string, std::string> &params, const std::string &strOpaque)
+{
+    auto it = params.find("opaque");
+    return it != params.end() && it->second == strOpaque;
+}
+
 } // namespace devsim

@@ -1,5 +1,5 @@
-// The simulated device's own Digest arithmetic: MD5, the Authorization parameter reader
-// and the lenient check that accepts a nonce it issued more than once.
+// The simulated device's own Digest arithmetic: MD5, the Authorization parameter reader,
+// the lenient check that accepts a nonce it issued more than once, and the opaque check.
 #ifndef QUELMAR_TESTS_DEVSIM_DIGEST_H
 #define QUELMAR_TESTS_DEVSIM_DIGEST_H
 
@@ -30,6 +30,10 @@ std::string DigestResponse(const DigestCredentials &cred, const std::string &str
 // request's URI, with a correct response hash. The nonce is checked by the caller.
 bool DigestAnswerValid(const DigestCredentials &cred, const std::string &strMethod,
                        const std::string &strUri, const std::map<std::string, std::string> &params);
+
+// True when the answer returns the challenge's opaque unchanged, as RFC 2617 asks of a
+// client (libmicrohttpd 0.9.75 does not look; a server such as Apache's does).
+bool OpaqueReturned(const std::map<std::string, std::string> &params, const std::string &strOpaque);
 
 } // namespace devsim
 

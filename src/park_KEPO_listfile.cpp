@@ -1,0 +1,134 @@
+// The parking area's list files: the download of the allow or block list into a CSV file
+// and the upload of such a file, both as transfers on the REST call template's road.
+#include "src/park_KEPO.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "base/marobi_func.h"
+#include "common/bp/bp_log.h"
+#include "platform/os.h"
+#include "src/sdk_codes.h"
+
+namespace ns_Marobi {
+
+namespace {
+
+const CKepoPark::ListFilePaths LIST_FILES[] = {
+    {"GateAllowlist.csv", "/KEPO/V1.0/Smart/FeatureGalleyFile/GateAllowlist.csv",
+     "/KEPO/V1.0/Smart/FeatureGalleyFile/GateAllowlist"},
+    {"GateBlocklist.csv", "/KEPO/V1.0/Smart/FeatureGalleyFile/GateBlocklist.csv",
+     "/KEPO/V1.0/Smart/FeatureGalleyFile/GateBlocklist"},
+};
+
+// The file transfers read no envelope, so only their exchange texts are set.
+constexpr KepoRestTexts DOWNLOAD_TEXTS = {CodeUrlText("Http get list file fail, retcode: %d, url : %s"), {}, nullptr};
+constexpr KepoRestTexts UPLOAD_TEXTS = {CodeUrlText("Http post list file fail, retcode: %d, url : %s"), {}, nullptr};
+
+// The path tests of both file requests; 102 with the request's log line.
+int32_t CheckListFile(const char *pcFile, const CKepoPark::ListFilePaths *&pPaths)
+{
+    const char *pszBase = CKepoPark::listFileBaseName(pcFile);
+    if (pszBase == nullptr) {
+        WRITE_LOG(4, "FilePath error, pcName is %s", pcFile);
+        return QUELMAR_ERR_INVALID_PARAM;
+    }
+    pPaths = CKepoPark::findListFile(pszBase);
+    if (pPaths == nullptr) {
+        WRITE_LOG(4, "FileName error, pcName is %s", pszBase);
+        return QUELMAR_ERR_INVALID_PARAM;
+    }
+    return CODE_OK;
+}
+
+// A name beside the target, so the download lands in the target's folder and replaces the
+// target in one step. The thread number keeps concurrent downloads apart.
+std::string TempBeside(const char *pcFile)
+{
+    static std::atomic<uint32_t> s_dwCount{0};
+    char szSuffix[64];
+    snprintf(szSuffix, sizeof(szSuffix), ".%u.%u.part", plat::ThreadId(), s_dwCount.fetch_add(1) + 1);
+    return std::string(pcFile) + szSuffix;
+}
+
+} // namespace
+
+const char *CKepoPark::listFileBaseName(const char *pcFile)
+{
+    if (pcFile == nullptr)
+        return nullptr;
+    const char *pszSep = strrchr(pcFile, '\\');
+    if (pszSep == nullptr)
+        pszSep = strrchr(pcFile, '/');
+    return pszSep != nullptr ? pszSep + 1 : nullptr;
+}
+
+const CKepoPark::ListFilePaths *CKepoPark::findListFile(const char *pszBaseName)
+{
+    if (pszBaseName == nullptr)
+        return nullptr;
+    for (const ListFilePaths &stFile : LIST_FILES) {
+        if (strcmp(stFile.pszBaseName, pszBaseName) == 0)
+            return &stFile;
+    }
+    return nullptr;
+}
+
+// Deviates from the template: the answer is a file, not an envelope, and only its status
+// (seen as the file's presence) decides.
+int32_t CKepoPark::exportBlockAllowListFile(const void *pcUserID, const char *pcFile)
+{
+    (void)pcUserID;   // the path alone chooses the list
+    if (pcFile == nullptr) {
+        WRITE_LOG(4, "input param invalid,  pcFile[%p]", static_cast<const void *>(pcFile));
+        return QUELMAR_ERR_INVALID_PARAM;
+    }
+    const ListFilePaths *pPaths = nullptr;
+    int32_t nRet = CheckListFile(pcFile, pPaths);
+    if (nRet != CODE_OK)
+        return nRet;
+    KepoCall call;
+    openCall(KepoMethod::Get, pPaths->pszDownload, call);
+    CreateDirectoryRecursive(pcFile);   // a failure shows in its own log line and in the download's
+    // The answer goes into a file beside the target, which replaces the target only when
+    // it came with status 200: a refused or broken download leaves the host's file alone.
+    // httpGetFileByHeader removes its file for any other status, so the file's presence
+    // after a completed transfer tells the status.
+    const std::string strTemp = TempBeside(pcFile);
+    nRet = exchange(call, KepoTransfer::download(strTemp.c_str()), DOWNLOAD_TEXTS);
+    if (nRet != CODE_OK) {
+        remove(strTemp.c_str());   // a transfer broken after a 200 leaves part of the body
+        return nRet;
+    }
+    if (!plat::PathExists(strTemp.c_str())) {
+        WRITE_LOG(4, "Http get list file fail, the device did not answer with 200, url : %s", call.strUrl.c_str());
+        return QUELMAR_ERR_GENERAL;
+    }
+    if (plat::ReplaceFile(strTemp.c_str(), pcFile) != 0) {
+        WRITE_LOG(4, "Replace list file fail, pcFile : %s", pcFile);
+        remove(strTemp.c_str());
+        return QUELMAR_ERR_GENERAL;
+    }
+    return CODE_OK;
+}
+
+// Deviates from the template: the device's answer is not read beyond a challenge, so a
+// completed transfer is success.
+int32_t CKepoPark::importBlockAllowListFile(const void *pcUserID, const char *pcFilePath)
+{
+    if (pcFilePath == nullptr) {
+        WRITE_LOG(4, "input param invalid: pcUserID[%p], pcFilePath[%p].", pcUserID,
+                  static_cast<const void *>(pcFilePath));
+        return QUELMAR_ERR_INVALID_PARAM;
+    }
+    const ListFilePaths *pPaths = nullptr;
+    const int32_t nRet = CheckListFile(pcFilePath, pPaths);
+    if (nRet != CODE_OK)
+        return nRet;
+    KepoCall call;
+    openCall(KepoMethod::Post, pPaths->pszUpload, call);
+    return exchange(call, KepoTransfer::upload(pcFilePath), UPLOAD_TEXTS);
+}
+
+} // namespace ns_Marobi
