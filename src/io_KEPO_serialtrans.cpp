@@ -9,6 +9,7 @@
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
 #include "src/io_KEPO.h"
+#include "src/kepo_body.h"
 #include "src/log_format.h"
 
 namespace ns_Marobi {
@@ -81,7 +82,7 @@ void ReadEntry(const cJSON *pItem, SerialTransInfo &stEntry)
 // the entries sent to decide.
 int32_t CKepoIo::getSerialTrans(DeviceSerialTransInfo *pstInfo)
 {
-    static const KepoRestTexts texts = {GET_FAIL, nullptr, PARSE_FAIL, true, true};
+    static constexpr KepoRestTexts texts = {{nullptr, GET_FAIL}, {}, PARSE_FAIL};
     if (pstInfo == nullptr || pstInfo->pstSerialTransInfo == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
@@ -119,7 +120,7 @@ int32_t CKepoIo::getSerialTrans(DeviceSerialTransInfo *pstInfo)
 
 int32_t CKepoIo::setSerialTrans(const DeviceSerialTransInfo *pstInfo)
 {
-    static const KepoRestTexts texts = {PUT_FAIL, nullptr, PARSE_FAIL, true, true};
+    static constexpr KepoRestTexts texts = {{nullptr, PUT_FAIL}, {}, PARSE_FAIL};
     if (pstInfo == nullptr || (pstInfo->Num > 0 && pstInfo->pstSerialTransInfo == nullptr))
         return QUELMAR_ERR_INVALID_PARAM;
     cJSON *pRoot = cJSON_CreateObject();
@@ -127,10 +128,7 @@ int32_t CKepoIo::setSerialTrans(const DeviceSerialTransInfo *pstInfo)
     cJSON *pList = cJSON_AddArrayToObject(pRoot, "SerialTransList");
     for (uint32_t i = 0; i < pstInfo->Num; ++i)
         cJSON_AddItemToArray(pList, EntryToJson(pstInfo->pstSerialTransInfo[i]));
-    char *psz = cJSON_PrintUnformatted(pRoot);
-    const std::string strBody = psz != nullptr ? psz : "";
-    cJSON_free(psz);
-    cJSON_Delete(pRoot);
+    const std::string strBody = PrintUnformatted(pRoot);
     KepoReply reply;
     return restCall(KepoMethod::Put, SERIAL_TRANS_PATH, &strBody, texts, reply);
 }

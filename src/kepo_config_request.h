@@ -9,6 +9,7 @@
 #include <string>
 
 #include "src/kepo_area.h"
+#include "src/kepo_body.h"
 #include "src/log_format.h"
 
 namespace ns_Marobi {
@@ -24,13 +25,10 @@ struct ConfigRequest {
 
 constexpr const char *PARSE_FAIL_TEXT = "Parse responce fail, retcode : %d, url : %s, response : %s";
 
-inline KepoRestTexts RestTexts(const ConfigRequest &req)
+// The row's texts in the template's form; the slots were checked when the row was built.
+constexpr KepoRestTexts RestTexts(const ConfigRequest &req)
 {
-    const bool bWithCode = !req.fail.empty();
-    const char *pszFail = bWithCode ? req.fail.get() : req.failUrlOnly.get();
-    const bool bResendOwn = !req.failResend.empty();
-    return {pszFail, bResendOwn ? req.failResend.get() : nullptr, req.parseFail.get(), bWithCode,
-            bResendOwn || bWithCode};
+    return {{req.failUrlOnly, req.fail}, {nullptr, req.failResend}, req.parseFail};
 }
 
 // One REST template call of the row.
@@ -43,11 +41,7 @@ inline int32_t ConfigCall(CKepoArea &area, const ConfigRequest &req, const std::
 // Prints the body (cJSON's formatted print or its unformatted one) and frees it.
 inline std::string PrintConfigBody(cJSON *pRoot, bool bFormatted)
 {
-    char *psz = bFormatted ? cJSON_Print(pRoot) : cJSON_PrintUnformatted(pRoot);
-    std::string strBody = psz != nullptr ? psz : "";
-    cJSON_free(psz);
-    cJSON_Delete(pRoot);
-    return strBody;
+    return bFormatted ? PrintFormatted(pRoot) : PrintUnformatted(pRoot);
 }
 
 // The row's call with the body built in pRoot, printed formatted or not (and freed).
@@ -58,11 +52,6 @@ inline int32_t ConfigSend(CKepoArea &area, const ConfigRequest &req, cJSON *pRoo
     return ConfigCall(area, req, &strBody, reply);
 }
 
-// A text of a host record, read no further than its field even when it lacks its terminator.
-inline void AddFieldText(cJSON *pObject, const char *pszName, const char *pszField, size_t nField)
-{
-    cJSON_AddItemToObject(pObject, pszName, cJSON_CreateString(std::string(pszField, strnlen(pszField, nField)).c_str()));
-}
 
 // Every byte outside A-Z a-z 0-9 - . _ ~ as %XX, for a text inside a URL's query.
 std::string PercentEncode(const std::string &strText);

@@ -142,21 +142,21 @@ cJSON *NetworkBody(const NetworkConfigInfo &st)
 {
     cJSON *pRoot = cJSON_CreateObject();
     cJSON_AddNumberToObject(pRoot, "ID", st.ID);
-    AddFieldText(pRoot, "Name", st.Name, sizeof(st.Name));
-    AddFieldText(pRoot, "MAC", st.MAC, sizeof(st.MAC));
+    AddText(pRoot, "Name", st.Name, sizeof(st.Name));
+    AddText(pRoot, "MAC", st.MAC, sizeof(st.MAC));
     cJSON_AddNumberToObject(pRoot, "MTU", st.MTU);
     cJSON_AddNumberToObject(pRoot, "NegotiationMode", st.NegotiationMode);
 
     cJSON *pIPv4 = cJSON_AddObjectToObject(pRoot, "IPv4");
     cJSON_AddNumberToObject(pIPv4, "IPGetType", st.IPv4.IPGetType);
     cJSON *pPPPoE = cJSON_AddObjectToObject(pIPv4, "PPPoE");
-    AddFieldText(pPPPoE, "LoginName", st.IPv4.PPPoE.LoginName, sizeof(st.IPv4.PPPoE.LoginName));
+    AddText(pPPPoE, "LoginName", st.IPv4.PPPoE.LoginName, sizeof(st.IPv4.PPPoE.LoginName));
     cJSON_AddNumberToObject(pIPv4, "AddressNum", st.IPv4.AddressNum);
     cJSON *pEntry4 = cJSON_CreateObject();
     const NetworkIPv4Address &addr4 = st.IPv4.AddressList[0];
-    AddFieldText(pEntry4, "Address", addr4.Address, NETWORK_TEXT_LEN);
-    AddFieldText(pEntry4, "Netmask", addr4.Netmask, NETWORK_TEXT_LEN);
-    AddFieldText(pEntry4, "Gateway", addr4.Gateway, NETWORK_TEXT_LEN);
+    AddText(pEntry4, "Address", addr4.Address, NETWORK_TEXT_LEN);
+    AddText(pEntry4, "Netmask", addr4.Netmask, NETWORK_TEXT_LEN);
+    AddText(pEntry4, "Gateway", addr4.Gateway, NETWORK_TEXT_LEN);
     cJSON_AddItemToArray(cJSON_AddArrayToObject(pIPv4, "AddressList"), pEntry4);
 
     cJSON *pIPv6 = cJSON_AddObjectToObject(pRoot, "IPv6");
@@ -165,8 +165,8 @@ cJSON *NetworkBody(const NetworkConfigInfo &st)
     cJSON *pEntry6 = cJSON_CreateObject();
     const NetworkIPv6Address &addr6 = st.IPv6.AddressList[0];
     cJSON_AddNumberToObject(pEntry6, "PrefixLenth", addr6.PrefixLenth);
-    AddFieldText(pEntry6, "Address", addr6.Address, NETWORK_TEXT_LEN);
-    AddFieldText(pEntry6, "Gateway", addr6.Gateway, NETWORK_TEXT_LEN);
+    AddText(pEntry6, "Address", addr6.Address, NETWORK_TEXT_LEN);
+    AddText(pEntry6, "Gateway", addr6.Gateway, NETWORK_TEXT_LEN);
     cJSON_AddItemToArray(cJSON_AddArrayToObject(pIPv6, "AddressList"), pEntry6);
     return pRoot;
 }
@@ -298,7 +298,7 @@ int32_t CKepoSystem::setDeviceIDInfo(const DeviceIDInfo *pstInfo)
     if (pstInfo == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
     cJSON *pRoot = cJSON_CreateObject();
-    AddFieldText(pRoot, "DeviceID", pstInfo->DeviceID, sizeof(pstInfo->DeviceID));
+    AddText(pRoot, "DeviceID", pstInfo->DeviceID, sizeof(pstInfo->DeviceID));
     return ConfigSend(*this, SET_DEVICE_ID, pRoot, true);
 }
 

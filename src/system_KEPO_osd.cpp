@@ -102,7 +102,7 @@ cJSON *AreaObject(const KepoOSDArea &area)
     for (size_t i = 0; i < nItems; ++i) {
         cJSON *pItem = cJSON_CreateObject();
         cJSON_AddNumberToObject(pItem, "InfoType", area.InfoParam[i].InfoType);
-        AddFieldText(pItem, "Value", area.InfoParam[i].Value, sizeof(area.InfoParam[i].Value));
+        AddText(pItem, "Value", area.InfoParam[i].Value, sizeof(area.InfoParam[i].Value));
         cJSON_AddItemToArray(pItems, pItem);
     }
     // The device's bottom-right corner is not the host's to set.
