@@ -8,6 +8,8 @@
 
 #include "common/bp/bp_log.h"
 #include "src/export_frame.h"
+#include "src/park_KEPO.h"
+#include "src/sdk_codes.h"
 #include "src/NetKEPO.h"
 #include "src/sigleObject.h"
 
@@ -19,15 +21,10 @@ namespace {
 // even for a handle that names no device.
 ExportStatus ListFileNamed(const char *pcFile)
 {
-    const char *pszBase = CKepoPark::listFileBaseName(pcFile);
-    if (pszBase == nullptr) {
-        WRITE_LOG(4, "FilePath error, pcName is %s", pcFile);
-        return ExportStatus::Logged(QUELMAR_ERR_INVALID_PARAM);
-    }
-    if (CKepoPark::findListFile(pszBase) == nullptr) {
-        WRITE_LOG(4, "FileName error : FileName:%s ", pszBase);
-        return ExportStatus::Logged(QUELMAR_ERR_INVALID_PARAM);
-    }
+    static constexpr LogFormat<'s'> UNKNOWN_NAME = "FileName error : FileName:%s ";
+    const int32_t nRet = CKepoPark::checkListFile(pcFile, UNKNOWN_NAME);
+    if (nRet != CODE_OK)
+        return ExportStatus::Logged(nRet);
     WRITE_LOG(2, "FileName:%s ", pcFile);
     return 0;
 }

@@ -171,7 +171,7 @@ int32_t CNetKEPO::loginDevice(const KepoLoginInfo &stLogin, int32_t nIgnored, Lo
         m_pParkApiThread = startParkApiThread();
         if (m_pParkApiThread == nullptr) {
             WRITE_LOG(4, "ParkApiThread report thread not start");
-            return 207;
+            return QUELMAR_ERR_NO_PARK_THREAD;
         }
     }
     m_pParkApiThread->setCallBack(ParkApiCallBackEx_PF);

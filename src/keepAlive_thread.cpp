@@ -10,6 +10,7 @@
 #include "QUELMARSDK.h"
 #include "common/bp/bp_log.h"
 #include "src/NetKEPO.h"
+#include "src/sdk_codes.h"
 #include "src/sigleObject.h"
 
 using ns_Marobi::CNetKEPO;
@@ -19,10 +20,6 @@ using ns_Marobi::CWriteGuard;
 
 namespace {
 
-constexpr int32_t ERR_DEVICE_NOT_FOUND = 101200;
-constexpr int32_t KEEPALIVE_NO_USER = 5;
-constexpr int32_t KEEPALIVE_INVALID_PERIOD = 11209;
-constexpr int32_t KEEPALIVE_INVALID_TIME = 11213;
 // Successes counted before the one that renews the subscription.
 constexpr int32_t RENEW_AFTER = 15;
 constexpr int32_t MAX_SLEEP_MS = 1000;
@@ -55,7 +52,7 @@ int32_t keepAlive(const KeepAliveItem &stItem, uint32_t &dwSession)
     CNetKEPO *pDevice = pGlobal != nullptr ? pGlobal->findDevice(stItem.lpDevice) : nullptr;
     if (pDevice == nullptr) {
         WRITE_LOG(4, "keepAlive. Not find the device userID : %p", stItem.lpDevice);
-        return ERR_DEVICE_NOT_FOUND;
+        return QUELMAR_ERR_DEVICE_NOT_FOUND;
     }
     int32_t nRet = pDevice->keepAliveDevice(dwSession);
     pGlobal->releaseObject(pDevice);
@@ -187,12 +184,13 @@ void CKeepAliveThread::applyOutcome(const KeepAliveItem &stItem, int32_t nRet, u
     void *lpUserID = stItem.lpDevice;
     auto deviceIp = [pDevice]() { return pDevice->getLoginInfo().strDevIp; };
 
-    if (nRet == KEEPALIVE_NO_USER || nRet == KEEPALIVE_INVALID_PERIOD || nRet == KEEPALIVE_INVALID_TIME) {
+    if (nRet == ns_Marobi::CODE_REPLY_NO_USER || nRet == ns_Marobi::CODE_KEEPALIVE_INVALID_PERIOD ||
+        nRet == ns_Marobi::CODE_KEEPALIVE_INVALID_TIME) {
         const std::string strIp = deviceIp();
         uint32_t dwType = QUELMAR_EXCEPTION_SESSION_LOST;
-        if (nRet == KEEPALIVE_NO_USER) {
+        if (nRet == ns_Marobi::CODE_REPLY_NO_USER) {
             WRITE_LOG(4, "Device %s keepalive faild, No user", strIp.c_str());
-        } else if (nRet == KEEPALIVE_INVALID_PERIOD) {
+        } else if (nRet == ns_Marobi::CODE_KEEPALIVE_INVALID_PERIOD) {
             WRITE_LOG(4, "Device %s keepalive faild, Not Valid Period", strIp.c_str());
             dwType = QUELMAR_EXCEPTION_INVALID_PERIOD;
         } else {

@@ -4,6 +4,7 @@
 
 #include "QUELMARSDK.h"
 #include "src/kepo_area.h"
+#include "src/log_format.h"
 
 namespace ns_Marobi {
 
@@ -135,6 +136,10 @@ public:
     };
     static const char *listFileBaseName(const char *pcFile);
     static const ListFilePaths *findListFile(const char *pszBaseName);
+    // Both tests with their log lines, shared by the file exports and the file requests,
+    // which name an unknown base name each in their own words: 102, or 0 with *ppPaths set.
+    static int32_t checkListFile(const char *pcFile, LogFormat<'s'> pszUnknownName,
+                                 const ListFilePaths **ppPaths = nullptr);
 
 };
 

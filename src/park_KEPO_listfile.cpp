@@ -26,21 +26,7 @@ const CKepoPark::ListFilePaths LIST_FILES[] = {
 constexpr KepoRestTexts DOWNLOAD_TEXTS = {CodeUrlText("Http get list file fail, retcode: %d, url : %s"), {}, nullptr};
 constexpr KepoRestTexts UPLOAD_TEXTS = {CodeUrlText("Http post list file fail, retcode: %d, url : %s"), {}, nullptr};
 
-// The path tests of both file requests; 102 with the request's log line.
-int32_t CheckListFile(const char *pcFile, const CKepoPark::ListFilePaths *&pPaths)
-{
-    const char *pszBase = CKepoPark::listFileBaseName(pcFile);
-    if (pszBase == nullptr) {
-        WRITE_LOG(4, "FilePath error, pcName is %s", pcFile);
-        return QUELMAR_ERR_INVALID_PARAM;
-    }
-    pPaths = CKepoPark::findListFile(pszBase);
-    if (pPaths == nullptr) {
-        WRITE_LOG(4, "FileName error, pcName is %s", pszBase);
-        return QUELMAR_ERR_INVALID_PARAM;
-    }
-    return CODE_OK;
-}
+constexpr LogFormat<'s'> UNKNOWN_NAME = "FileName error, pcName is %s";
 
 // A name beside the target, so the download lands in the target's folder and replaces the
 // target in one step. The thread number keeps concurrent downloads apart.
@@ -64,6 +50,23 @@ const char *CKepoPark::listFileBaseName(const char *pcFile)
     return pszSep != nullptr ? pszSep + 1 : nullptr;
 }
 
+int32_t CKepoPark::checkListFile(const char *pcFile, LogFormat<'s'> pszUnknownName, const ListFilePaths **ppPaths)
+{
+    const char *pszBase = listFileBaseName(pcFile);
+    if (pszBase == nullptr) {
+        WRITE_LOG(4, "FilePath error, pcName is %s", pcFile);
+        return QUELMAR_ERR_INVALID_PARAM;
+    }
+    const ListFilePaths *pPaths = findListFile(pszBase);
+    if (pPaths == nullptr) {
+        WRITE_LOG(4, pszUnknownName.get(), pszBase);
+        return QUELMAR_ERR_INVALID_PARAM;
+    }
+    if (ppPaths != nullptr)
+        *ppPaths = pPaths;
+    return CODE_OK;
+}
+
 const CKepoPark::ListFilePaths *CKepoPark::findListFile(const char *pszBaseName)
 {
     if (pszBaseName == nullptr)
@@ -85,7 +88,7 @@ int32_t CKepoPark::exportBlockAllowListFile(const void *pcUserID, const char *pc
         return QUELMAR_ERR_INVALID_PARAM;
     }
     const ListFilePaths *pPaths = nullptr;
-    int32_t nRet = CheckListFile(pcFile, pPaths);
+    int32_t nRet = checkListFile(pcFile, UNKNOWN_NAME, &pPaths);
     if (nRet != CODE_OK)
         return nRet;
     KepoCall call;
@@ -123,7 +126,7 @@ int32_t CKepoPark::importBlockAllowListFile(const void *pcUserID, const char *pc
         return QUELMAR_ERR_INVALID_PARAM;
     }
     const ListFilePaths *pPaths = nullptr;
-    const int32_t nRet = CheckListFile(pcFilePath, pPaths);
+    const int32_t nRet = checkListFile(pcFilePath, UNKNOWN_NAME, &pPaths);
     if (nRet != CODE_OK)
         return nRet;
     KepoCall call;
