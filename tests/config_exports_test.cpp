@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "QUELMARSDK.h"
+#include "config_samples.h"
 #include "device_session.h"
 #include "devsim/config.h"
 
@@ -98,28 +99,6 @@ protected:
     std::string m_strFirmware;
 };
 
-NetworkConfigInfo SampleNetwork()
-{
-    NetworkConfigInfo st{};
-    st.ID = 1;
-    strcpy(st.Name, "eth0");
-    st.MTU = 1400;
-    strcpy(st.MAC, "00:11:22:33:44:55");
-    st.NegotiationMode = 2;
-    st.IPv4.IPGetType = 1;
-    strcpy(st.IPv4.PPPoE.LoginName, "dialer");
-    st.IPv4.AddressNum = 3;
-    strcpy(st.IPv4.AddressList[0].Address, "172.16.0.9");
-    strcpy(st.IPv4.AddressList[0].Netmask, "255.255.0.0");
-    strcpy(st.IPv4.AddressList[0].Gateway, "172.16.0.1");
-    strcpy(st.IPv4.AddressList[1].Address, "never.sent");
-    st.IPv6.AddressNum = 1;
-    st.IPv6.AddressList[0].PrefixLenth = 48;
-    strcpy(st.IPv6.AddressList[0].Address, "2001:db8::9");
-    strcpy(st.IPv6.AddressList[0].Gateway, "2001:db8::1");
-    return st;
-}
-
 struct SentRequest {
     const char *method;
     std::string uri;
@@ -154,12 +133,10 @@ std::vector<ExportCase> ExportCases(const std::string &strFirmware)
         {"GetSystemTimeCfg", [](void *h) { return QUELMAR_GetSystemTimeCfg(h, &s_time); }, {{"GET", kTime, ""}}},
         {"SetSystemTimeCfg",
          [](void *h) {
-             SystemTimeInfo st = {27, 2024, 2, 29, 23, 59, 58};
+             SystemTimeInfo st = samples::kTime;
              return QUELMAR_SetSystemTimeCfg(h, &st);
          },
-         {{"PUT", kTime,
-           "{\n\t\"TimeZone\":\t27,\n\t\"LocalTime\":\t{\n\t\t\"Year\":\t2024,\n\t\t\"Month\":\t2,\n\t\t\"MonthDay\":\t29,"
-           "\n\t\t\"Hour\":\t23,\n\t\t\"Minute\":\t59,\n\t\t\"Second\":\t58\n\t}\n}"}}},
+         {{"PUT", kTime, samples::kTimeBody}}},
         {"GetDeviceID", [](void *h) { return QUELMAR_GetDeviceID(h, s_szId); },
          {{"GET", "/KEPO/V1.0/System/DeviceLocationInfo", ""}}},
         {"SetDeviceID", [](void *h) { return QUELMAR_SetDeviceID(h, "Lane \"2\""); },
@@ -182,15 +159,10 @@ std::vector<ExportCase> ExportCases(const std::string &strFirmware)
            "{\"PrefixLenth\":64,\"Address\":\"fe80::21a:2bff:fe3c:4d5e\",\"Gateway\":\"fe80::1\"}]}}"}}},
         {"ModifyNetworkConfig",
          [](void *h) {
-             NetworkConfigInfo st = SampleNetwork();
+             NetworkConfigInfo st = samples::Network();
              return QUELMAR_ModifyNetworkConfig(h, &st);
          },
-         {{"PUT", kNet,
-           "{\"ID\":1,\"Name\":\"eth0\",\"MAC\":\"00:11:22:33:44:55\",\"MTU\":1400,\"NegotiationMode\":2,"
-           "\"IPv4\":{\"IPGetType\":1,\"PPPoE\":{\"LoginName\":\"dialer\"},\"AddressNum\":3,\"AddressList\":["
-           "{\"Address\":\"172.16.0.9\",\"Netmask\":\"255.255.0.0\",\"Gateway\":\"172.16.0.1\"}]},"
-           "\"IPv6\":{\"IPGetType\":0,\"AddressNum\":1,\"AddressList\":["
-           "{\"PrefixLenth\":48,\"Address\":\"2001:db8::9\",\"Gateway\":\"2001:db8::1\"}]}}"}}},
+         {{"PUT", kNet, samples::kNetworkBody}}},
         {"GetDevOSDInfo", [](void *h) { return QUELMAR_GetDevOSDInfo(h, &s_style, &s_content); },
          {{"GET", kStyle, ""}, {"GET", kContent, ""}}},
         {"SetDevOSDInfo",
@@ -212,16 +184,12 @@ std::vector<ExportCase> ExportCases(const std::string &strFirmware)
            "\"FontAlignList\":[0,0,0,0,0,0,0,0],\"Margin\":1}"}}},
         {"LampCtrl",
          [](void *h) {
-             LampCtrlInfo st = {1, 2, 50};
+             LampCtrlInfo st = samples::kLamp;
              return QUELMAR_LampCtrl(h, &st);
          },
-         {{"PUT", "/KEPO/V1.1/Channels/0/Image/LampCtrl/Video",
-           "{\"Enable\":1,\"Type\":1,\"Mode\":2,\"Num\":1,\"LampList\":[{\"Type\":1,\"Num\":1,\"PropertyList\":["
-           "{\"Index\":0,\"Property\":0,\"Level\":50},{\"Index\":1,\"Property\":1,\"Level\":0},"
-           "{\"Index\":2,\"Property\":2,\"Level\":0},{\"Index\":3,\"Property\":3,\"Level\":0}]}]}"}}},
+         {{"PUT", "/KEPO/V1.1/Channels/0/Image/LampCtrl/Video", samples::kLampBody}}},
         {"CtrlZoomFocus", [](void *h) { return QUELMAR_CtrlZoomFocus(h, 3); },
-         {{"PUT", "/KEPO/V1.0/Channel/0/PTZ/PTZCtrl",
-           "{\n\t\"PTZCmd\":\t3,\n\t\"ContinueTime\":\t0,\n\t\"Para1\":\t0,\n\t\"Para2\":\t0,\n\t\"Para3\":\t0\n}"}}},
+         {{"PUT", "/KEPO/V1.0/Channel/0/PTZ/PTZCtrl", samples::kZoomBody}}},
         {"CtrlZoomFocus signed", [](void *h) { return QUELMAR_CtrlZoomFocus(h, 0xFFFFFFFFu); },
          {{"PUT", "/KEPO/V1.0/Channel/0/PTZ/PTZCtrl",
            "{\n\t\"PTZCmd\":\t-1,\n\t\"ContinueTime\":\t0,\n\t\"Para1\":\t0,\n\t\"Para2\":\t0,\n\t\"Para3\":\t0\n}"}}},
@@ -239,16 +207,11 @@ std::vector<ExportCase> ExportCases(const std::string &strFirmware)
         {"GetSerialPort", [](void *h) { return QUELMAR_GetSerialPort(h, &s_ports); }, {{"GET", kPorts, ""}}},
         {"SetSerialPort",
          [](void *h) {
-             SerialPortsInfo st{};
+             SerialPortsInfo st = samples::TwoPorts();
              st.Num = 7;   // no more than the record holds goes out
-             st.PortList[0].stCfg = {1, 0, 9600, 8, 0, 0, 1};
-             st.PortList[1].stCfg = {2, 1, 115200, 7, 1, 2, 2};
              return QUELMAR_SetSerialPort(h, &st);
          },
-         {{"PUT", kPorts,
-           "{\"Num\":2,\"SerialPortList\":[{\"ChannelID\":1,\"Mode\":0,\"SerialParam\":{\"BaudRate\":9600,"
-           "\"DataBit\":8,\"FlowCtrl\":0,\"Parity\":0,\"StopBit\":1}},{\"ChannelID\":2,\"Mode\":1,\"SerialParam\":"
-           "{\"BaudRate\":115200,\"DataBit\":7,\"FlowCtrl\":1,\"Parity\":2,\"StopBit\":2}}]}"}}},
+         {{"PUT", kPorts, samples::kTwoPortsBody}}},
         {"GetSerialPortCfgInfo", [](void *h) { return QUELMAR_GetSerialPortCfgInfo(h, 2, &s_port); },
          {{"GET", kPorts, ""}}},
         // ChannelID 2 of a device listing 1 and 2: both go out, the second changed.
@@ -264,11 +227,10 @@ std::vector<ExportCase> ExportCases(const std::string &strFirmware)
            "{\"BaudRate\":4800,\"DataBit\":7,\"FlowCtrl\":0,\"Parity\":1,\"StopBit\":2}}]}"}}},
         {"SetSerialDataTrans",
          [](void *h) {
-             SerialDataTransInfo st = {1, 3, "abcdef"};
+             SerialDataTransInfo st = samples::kSerialData;
              return QUELMAR_SetSerialDataTrans(h, &st);
          },
-         {{"PUT", "/KEPO/V1.0/IO/SerialDataTrans",
-           "{\n\t\"ChannelID\":\t1,\n\t\"DataLen\":\t3,\n\t\"Data\":\t\"abcdef\"\n}"}}},
+         {{"PUT", "/KEPO/V1.0/IO/SerialDataTrans", samples::kSerialDataBody}}},
     };
 }
 
@@ -293,7 +255,7 @@ TEST_F(ConfigExportsTest, EveryExportSendsItsRequestsWithTheirExactBodies)
     EXPECT_EQ(cfg::RebootCount(m_dev), 1);
     ASSERT_EQ(cfg::SerialBlocks(m_dev).size(), 1u);
     EXPECT_EQ(cfg::SerialBlocks(m_dev)[0].dataLen, 3);
-    EXPECT_EQ(cfg::SerialBlocks(m_dev)[0].data, "abcdef");
+    EXPECT_EQ(cfg::SerialBlocks(m_dev)[0].data, "ABCDEF");
 }
 
 TEST_F(ConfigExportsTest, SetThenGetReturnsWhatWasSet)
@@ -327,7 +289,7 @@ TEST_F(ConfigExportsTest, SetThenGetReturnsWhatWasSet)
     }
     {
         SCOPED_TRACE("network, full record");
-        NetworkConfigInfo stSet = SampleNetwork();
+        NetworkConfigInfo stSet = samples::Network();
         ASSERT_EQ(QUELMAR_ModifyNetworkConfig(m_lpUserID, &stSet), 1);
         NetworkConfigInfo stGot{};
         ASSERT_EQ(QUELMAR_GetNetworkConfig(m_lpUserID, &stGot), 1);
