@@ -725,6 +725,55 @@ typedef struct {
     const char *Data;            /* NUL-terminated */
 } SerialDataTransInfo;
 
+/* Configuration exports: 1 on success, 0 on failure (QUELMAR_GetLastError tells why). */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSystemTimeCfg(void *lpUserID, SystemTimeInfo *pstSystemTimeInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetSystemTimeCfg(void *lpUserID, SystemTimeInfo *pstSystemTimeInfo);
+/* CameraID holds QUELMAR_CAMERA_ID_LEN bytes; a text of QUELMAR_DEVICE_ID_MAX or more
+ * characters is refused with QUELMAR_ERR_INVALID_PARAM. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetDeviceID(void *lpUserID, char *CameraID);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetDeviceID(void *lpUserID, const char *pszDeviceID);
+
+/* The modify sends entry 0 of each address list with the record's counts. The short forms
+ * read the whole record and change only IPv4 entry 0. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetNetworkConfig(void *lpUserID, NetworkConfigInfo *pstNetworkConfigInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyNetworkConfig(void *lpUserID,
+                                                            NetworkConfigInfo *pstNetworkConfigInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetNetworkCfgInfo(void *lpUserID, NetworkInfo *pstNetworkInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetNetworkCfgInfo(void *lpUserID, NetworkInfo *pstNetworkInfo);
+
+/* The clear disables every area and puts back the default style. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetDevOSDInfo(void *lpUserID, OSDContentStyle *pstOSDContentStyle,
+                                                      OSDContent *pstOSDContent);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetDevOSDInfo(void *lpUserID, OSDContentStyle *pstOSDContentStyle,
+                                                      OSDContent *pstOSDContent);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ClearDevOSDInfo(void *lpUserID);
+
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_LampCtrl(void *lpUserID, LampCtrlInfo *pstLampCtrlInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_CtrlZoomFocus(void *lpUserID, uint32_t dwPTZCommand);
+/* A device that goes down without answering gives QUELMAR_ERR_NO_REPLY; the handle stays. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Reboot(void *lpUserID);
+
+/* Announce, upload for the task, poll. pszTaskNo of the announcement holds
+ * QUELMAR_TASK_ID_LEN bytes and is left untouched when the device names no task. The upload
+ * takes an empty task ID for none; a file that cannot be opened or a task ID too long for
+ * the URL is refused with QUELMAR_ERR_INVALID_PARAM before anything is sent, and a device
+ * that refuses the firmware gives its own code. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_UpgradeDevice(void *lpUserID, uint32_t dwUpgradeType, char *pszTaskNo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_UploadDeviceFirmware(void *lpUserID, const char *pszPath,
+                                                             const char *pszTaskNo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_UpDateDevStatus(void *lpUserID, int32_t *piUploadDevStatus);
+
+/* The per-entry forms read the whole list; a ChannelID the device does not list gives 0
+ * with the last error unchanged. Serial data needs its Data text. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSerialPort(void *lpUserID, SerialPortsInfo *pstSerialPortsInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetSerialPort(void *lpUserID, SerialPortsInfo *pstSerialPortsInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSerialPortCfgInfo(void *lpUserID, int32_t nChannelID,
+                                                             SerialPortCfgInfo *pstSerialPortCfgInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetSerialPortCfgInfo(void *lpUserID,
+                                                             SerialPortCfgInfo *pstSerialPortCfgInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetSerialDataTrans(void *lpUserID,
+                                                           SerialDataTransInfo *pstSerialDataTransInfo);
+
 
 /* Discovery: devices found on the local network, and a device's address change. */
 #define QUELMAR_DISCOVERY_TEXT_LEN 64

@@ -30,9 +30,6 @@ constexpr int32_t CODE_KEEPALIVE_INVALID_TIME = 11213;
 // Serial channel: a step failed in a way the export reports with 0 but without a code, so
 // the host's last error stays as it was (no such entry, a socket that failed).
 constexpr int32_t CODE_FAILED_KEEP_ERROR = INT32_MIN;
-// Configuration and maintenance: the firmware upload's transfer is not on the road yet,
-// and this stands for its result until it is.
-constexpr int32_t CODE_UPLOAD_TRANSFER_MISSING = QUELMAR_ERR_GENERAL;
 
 } // namespace ns_Marobi
 

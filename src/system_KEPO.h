@@ -99,7 +99,8 @@ public:
     // strTaskId takes the device's "UpgradeTaskID" (empty when the reply has none).
     int32_t upgradeDevice(int32_t nType, std::string &strTaskId);
     // The task ID is percent-encoded into the query; a file that cannot be opened or a task
-    // ID that does not fit the URL is refused with 102 before anything is sent.
+    // ID that does not fit the URL is refused with 102 before anything is sent. The reply's
+    // envelope gives the result.
     int32_t uploadDevFirmware(const std::string &strPath, const std::string &strTaskId);
     // The upload's path and query for a task ID (none for an empty one).
     static std::string uploadFirmwareUri(const std::string &strTaskId);

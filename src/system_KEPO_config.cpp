@@ -5,7 +5,6 @@
 #include <cjson/cJSON.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "base/marobi_func.h"
@@ -378,29 +377,18 @@ int32_t CKepoSystem::upgradeDevice(int32_t nType, std::string &strTaskId)
 
 int32_t CKepoSystem::uploadDevFirmware(const std::string &strPath, const std::string &strTaskId)
 {
-    // libcurl would count a file it cannot read as a completed upload: refuse it here. A
-    // folder opens but cannot be read, so one byte is tried too.
-    FILE *pFile = fopen(strPath.c_str(), "rb");
-    const bool bReadable = pFile != nullptr && (getc(pFile) != EOF || !ferror(pFile));
-    if (pFile != nullptr)
-        fclose(pFile);
-    if (!bReadable) {
-        WRITE_LOG(4, "uploadDevFirmware. Open firmware file fail, path : %s", strPath.c_str());
-        return QUELMAR_ERR_INVALID_PARAM;
-    }
     // A cut query could name another task, so a task ID that does not fit is refused.
     const std::string strUri = uploadFirmwareUri(strTaskId);
-    const KepoLoginInfo stLogin = getLoginInfo();
-    if (formatUrl(stLogin, "").size() + strUri.size() > URL_MAX) {
+    if (formatUrl(getLoginInfo(), "").size() + strUri.size() > URL_MAX) {
         WRITE_LOG(4, "uploadDevFirmware. Task ID does not fit the URL, length : %d",
                   static_cast<int>(strTaskId.size()));
         return QUELMAR_ERR_INVALID_PARAM;
     }
-    // STUB until the road's file-upload transfer exists: the next step sends the form with
-    // the file at strPath to strUri here (one resend on a challenge), reads the reply's
-    // envelope and returns its code.
-    WRITE_LOG(4, UPLOAD.fail.get(), CODE_UPLOAD_TRANSFER_MISSING, formatUrl(stLogin, strUri).c_str());
-    return CODE_UPLOAD_TRANSFER_MISSING;
+    // The transfer refuses a file it cannot open before sending; the envelope decides the
+    // rest, so a read error (which ends the transfer without a reply) or a device that
+    // refuses the firmware fails the upload.
+    KepoReply reply;
+    return restCall(KepoMethod::Post, strUri, KepoTransfer::upload(strPath.c_str()), RestTexts(UPLOAD), reply);
 }
 
 int32_t CKepoSystem::uploadDevStatus(int32_t *piStatus)

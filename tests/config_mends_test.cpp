@@ -109,7 +109,8 @@ protected:
     std::string m_strFirmware;
 };
 
-// Nothing may reach the device for these; the transfer itself comes with the road's upload.
+// Nothing may reach the device for these: the task ID is checked before the transfer, and
+// the transfer refuses a file it cannot open before it sends.
 TEST_F(ConfigMendsDevice, UploadRefusesAFileItCannotOpenAndATaskIdThatDoesNotFit)
 {
     struct Case {

@@ -11,6 +11,7 @@
 
 #include "device_session.h"
 #include "devsim/config.h"
+#include "config_samples.h"
 #include "devsim/routes.h"
 #include "src/kepo_config_request.h"
 #include "src/system_KEPO.h"
@@ -23,38 +24,6 @@ namespace cfg = devsim::config;
 namespace {
 
 const std::string kNoBody;
-
-SerialPortsInfo TwoPorts()
-{
-    SerialPortsInfo st{};
-    st.Num = 2;
-    st.PortList[0].stCfg = {1, 0, 9600, 8, 0, 0, 1};
-    st.PortList[1].stCfg = {2, 1, 115200, 7, 1, 2, 2};
-    return st;
-}
-
-NetworkConfigInfo SampleNetwork()
-{
-    NetworkConfigInfo st{};
-    st.ID = 1;
-    strcpy(st.Name, "eth0");
-    st.MTU = 1400;
-    strcpy(st.MAC, "00:11:22:33:44:55");
-    st.NegotiationMode = 2;
-    st.IPv4.IPGetType = 1;
-    strcpy(st.IPv4.PPPoE.LoginName, "dialer");
-    st.IPv4.AddressNum = 3;
-    strcpy(st.IPv4.AddressList[0].Address, "172.16.0.9");
-    strcpy(st.IPv4.AddressList[0].Netmask, "255.255.0.0");
-    strcpy(st.IPv4.AddressList[0].Gateway, "172.16.0.1");
-    strcpy(st.IPv4.AddressList[1].Address, "never.sent");
-    st.IPv6.IPGetType = 0;
-    st.IPv6.AddressNum = 1;
-    st.IPv6.AddressList[0].PrefixLenth = 48;
-    strcpy(st.IPv6.AddressList[0].Address, "2001:db8::9");
-    strcpy(st.IPv6.AddressList[0].Gateway, "2001:db8::1");
-    return st;
-}
 
 // Two areas, the second with two items, so the body stays readable.
 KepoOSDContent SmallContent()
@@ -108,13 +77,8 @@ std::vector<RequestCase> RequestCases()
         {"getSystemTimeCfg", [](CNetKEPO &d) { return d.getSystemTimeCfg(&s_time); }, "GET",
          "/KEPO/V1.0/System/TimePrivate", kNoBody},
         {"setSystemTimeCfg",
-         [](CNetKEPO &d) {
-             const SystemTimeInfo st = {27, 2024, 2, 29, 23, 59, 58};
-             return d.setSystemTimeCfg(&st);
-         },
-         "PUT", "/KEPO/V1.0/System/TimePrivate",
-         "{\n\t\"TimeZone\":\t27,\n\t\"LocalTime\":\t{\n\t\t\"Year\":\t2024,\n\t\t\"Month\":\t2,\n\t\t\"MonthDay\":\t29,"
-         "\n\t\t\"Hour\":\t23,\n\t\t\"Minute\":\t59,\n\t\t\"Second\":\t58\n\t}\n}"},
+         [](CNetKEPO &d) { return d.setSystemTimeCfg(&samples::kTime); }, "PUT", "/KEPO/V1.0/System/TimePrivate",
+         samples::kTimeBody},
         {"getDeviceID", [](CNetKEPO &d) { return d.getDeviceID(&s_id); }, "GET",
          "/KEPO/V1.0/System/DeviceLocationInfo", kNoBody},
         {"setDeviceID",
@@ -128,15 +92,10 @@ std::vector<RequestCase> RequestCases()
          "/KEPO/V1.0/Network/Interfaces/1", kNoBody},
         {"modifyNetworkConfig",
          [](CNetKEPO &d) {
-             const NetworkConfigInfo st = SampleNetwork();
+             const NetworkConfigInfo st = samples::Network();
              return d.modifyNetworkConfig(&st);
          },
-         "PUT", "/KEPO/V1.0/Network/Interfaces/1",
-         "{\"ID\":1,\"Name\":\"eth0\",\"MAC\":\"00:11:22:33:44:55\",\"MTU\":1400,\"NegotiationMode\":2,"
-         "\"IPv4\":{\"IPGetType\":1,\"PPPoE\":{\"LoginName\":\"dialer\"},\"AddressNum\":3,\"AddressList\":["
-         "{\"Address\":\"172.16.0.9\",\"Netmask\":\"255.255.0.0\",\"Gateway\":\"172.16.0.1\"}]},"
-         "\"IPv6\":{\"IPGetType\":0,\"AddressNum\":1,\"AddressList\":["
-         "{\"PrefixLenth\":48,\"Address\":\"2001:db8::9\",\"Gateway\":\"2001:db8::1\"}]}}"},
+         "PUT", "/KEPO/V1.0/Network/Interfaces/1", samples::kNetworkBody},
         {"getOSDContentStyle", [](CNetKEPO &d) { return d.getOSDContentStyle(&s_style); }, "GET",
          "/KEPO/V1.0/Channels/0/Media/OSDs/ContentStyle", kNoBody},
         {"setOSDContentStyle",
@@ -159,15 +118,8 @@ std::vector<RequestCase> RequestCases()
          "\"Area\":{\"TopLeft\":{\"X\":5,\"Y\":6},\"BotRight\":{\"X\":0,\"Y\":0}}},"
          "{\"Index\":1,\"Enable\":0,\"InfoParam\":[{\"InfoType\":1,\"Value\":\"Gate \\\"A\\\"\"},"
          "{\"InfoType\":0,\"Value\":\"\"}],\"Area\":{\"TopLeft\":{\"X\":7,\"Y\":8},\"BotRight\":{\"X\":0,\"Y\":0}}}]}"},
-        {"lampCtrl",
-         [](CNetKEPO &d) {
-             const LampCtrlInfo st = {1, 2, 50};
-             return d.lampCtrl(&st);
-         },
-         "PUT", "/KEPO/V1.1/Channels/0/Image/LampCtrl/Video",
-         "{\"Enable\":1,\"Type\":1,\"Mode\":2,\"Num\":1,\"LampList\":[{\"Type\":1,\"Num\":1,\"PropertyList\":["
-         "{\"Index\":0,\"Property\":0,\"Level\":50},{\"Index\":1,\"Property\":1,\"Level\":0},"
-         "{\"Index\":2,\"Property\":2,\"Level\":0},{\"Index\":3,\"Property\":3,\"Level\":0}]}]}"},
+        {"lampCtrl", [](CNetKEPO &d) { return d.lampCtrl(&samples::kLamp); }, "PUT",
+         "/KEPO/V1.1/Channels/0/Image/LampCtrl/Video", samples::kLampBody},
         {"lampCtrl at the limits",
          [](CNetKEPO &d) {
              const LampCtrlInfo st = {-1, 4294967295u, 4294967295u};
@@ -178,7 +130,7 @@ std::vector<RequestCase> RequestCases()
          "\"PropertyList\":[{\"Index\":0,\"Property\":0,\"Level\":4294967295},{\"Index\":1,\"Property\":1,"
          "\"Level\":0},{\"Index\":2,\"Property\":2,\"Level\":0},{\"Index\":3,\"Property\":3,\"Level\":0}]}]}"},
         {"ctrlZoomFocus", [](CNetKEPO &d) { return d.ctrlZoomFocus(3); }, "PUT", "/KEPO/V1.0/Channel/0/PTZ/PTZCtrl",
-         "{\n\t\"PTZCmd\":\t3,\n\t\"ContinueTime\":\t0,\n\t\"Para1\":\t0,\n\t\"Para2\":\t0,\n\t\"Para3\":\t0\n}"},
+         samples::kZoomBody},
         {"reboot", [](CNetKEPO &d) { return d.reboot(); }, "PUT", "/KEPO/V1.0/System/Reboot", kNoBody},
         {"upgradeDevice", [](CNetKEPO &d) { return d.upgradeDevice(-2, s_strTask); }, "PUT",
          "/KEPO/V1.0/System/Upgrade", "{\"UpgradeType\":-2}"},
@@ -188,21 +140,13 @@ std::vector<RequestCase> RequestCases()
          kNoBody},
         {"setSerialPort",
          [](CNetKEPO &d) {
-             SerialPortsInfo st = TwoPorts();
+             SerialPortsInfo st = samples::TwoPorts();
              st.Num = 7;   // no more than the record holds goes out
              return d.setSerialPort(&st);
          },
-         "PUT", "/KEPO/V1.0/IO/SerialPort",
-         "{\"Num\":2,\"SerialPortList\":[{\"ChannelID\":1,\"Mode\":0,\"SerialParam\":{\"BaudRate\":9600,"
-         "\"DataBit\":8,\"FlowCtrl\":0,\"Parity\":0,\"StopBit\":1}},{\"ChannelID\":2,\"Mode\":1,\"SerialParam\":"
-         "{\"BaudRate\":115200,\"DataBit\":7,\"FlowCtrl\":1,\"Parity\":2,\"StopBit\":2}}]}"},
-        {"setSerialDataTrans",
-         [](CNetKEPO &d) {
-             const SerialDataTransInfo st = {1, 3, "ABCDEF"};
-             return d.setSerialDataTrans(&st);
-         },
-         "PUT", "/KEPO/V1.0/IO/SerialDataTrans",
-         "{\n\t\"ChannelID\":\t1,\n\t\"DataLen\":\t3,\n\t\"Data\":\t\"ABCDEF\"\n}"},
+         "PUT", "/KEPO/V1.0/IO/SerialPort", samples::kTwoPortsBody},
+        {"setSerialDataTrans", [](CNetKEPO &d) { return d.setSerialDataTrans(&samples::kSerialData); }, "PUT",
+         "/KEPO/V1.0/IO/SerialDataTrans", samples::kSerialDataBody},
     };
 }
 
@@ -245,7 +189,7 @@ TEST_F(ConfigTest, SetThenGetReturnsWhatWasSetInEachArea)
     }
     {
         SCOPED_TRACE("serial ports");
-        const SerialPortsInfo stSet = TwoPorts();
+        const SerialPortsInfo stSet = samples::TwoPorts();
         ASSERT_EQ(Dev().setSerialPort(&stSet), 0);
         SerialPortsInfo stGot{};
         ASSERT_EQ(Dev().getSerialPort(&stGot), 0);
@@ -283,7 +227,7 @@ TEST_F(ConfigTest, SetThenGetReturnsWhatWasSetInEachArea)
     }
     {
         SCOPED_TRACE("network");
-        NetworkConfigInfo stSet = SampleNetwork();
+        NetworkConfigInfo stSet = samples::Network();
         stSet.IPv4.AddressNum = 1;
         ASSERT_EQ(Dev().modifyNetworkConfig(&stSet), 0);
         NetworkConfigInfo stGot{};

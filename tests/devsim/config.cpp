@@ -3,6 +3,7 @@
 // upgrade announcement opens a task that a multipart firmware upload completes.
 #include "devsim/config.h"
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -68,6 +69,7 @@ struct ConfigState {
     int nextTask = 1;
     std::string nextTaskId;
     std::vector<FirmwareUpload> uploads;
+    std::string loseFile;   // removed by the next upload, which challenges
 
     ConfigState()
     {
@@ -330,8 +332,23 @@ std::vector<FormPart> FormParts(const Request &req)
     return parts;
 }
 
+Reply LoseFileAndChallenge(const std::string &strPath)
+{
+    std::remove(strPath.c_str());
+    Reply reply;
+    reply.status = 401;
+    reply.body = "401 Unauthorized";
+    reply.contentType = "text/plain";
+    reply.headers = {{"WWW-Authenticate", "Digest realm=\"KEPO Device\", nonce=\"lost-file\", qop=\"auth\""}};
+    return reply;
+}
+
 Reply Upload(const Device &dev, const Request &req)
 {
+    std::string strLose;
+    WithConfig(dev, [&](ConfigState &s) { strLose.swap(s.loseFile); });
+    if (!strLose.empty())
+        return LoseFileAndChallenge(strLose);
     FirmwareUpload upload;
     upload.uri = req.uri;
     upload.taskId = req.Query("UpgradeTaskID");
@@ -427,6 +444,11 @@ void SetNextTaskId(Device &dev, const std::string &strId)
 std::vector<FirmwareUpload> FirmwareUploads(const Device &dev)
 {
     return WithConfig(dev, [](ConfigState &s) { return s.uploads; });
+}
+
+void LoseFileOnNextUpload(Device &dev, const std::string &strPath)
+{
+    WithConfig(dev, [&](ConfigState &s) { s.loseFile = strPath; });
 }
 
 } // namespace config

@@ -67,6 +67,9 @@ struct FirmwareUpload {
     bool matched = false;   // it found its task
 };
 std::vector<FirmwareUpload> FirmwareUploads(const Device &dev);
+// The next upload removes the file at strPath and answers with a Digest challenge, so the
+// client's resend cannot read the file it is sending.
+void LoseFileOnNextUpload(Device &dev, const std::string &strPath);
 
 } // namespace config
 } // namespace devsim
