@@ -49,8 +49,11 @@ dserial::Entry FromRecord(const SerialTransInfo &st)
 class SerialChannelTest : public DeviceSession {
 protected:
     explicit SerialChannelTest(bool bHoldsRange = false) : m_lock(bHoldsRange) {}
+    // The thread QUELMAR_Init started bound its port outside the range lock; each test
+    // starts its own under it.
     void SetUp() override
     {
+        g_pSigleObject->stopTransChanelThread();
         DeviceSession::SetUp();
         m_lpUserID = Login();
         ASSERT_NE(m_lpUserID, nullptr) << QUELMAR_GetLastError();
@@ -110,8 +113,8 @@ TEST_F(SerialChannelTest, ReadTakesNoMoreEntriesThanSentAndRoomAllows)
         {1, 3, 0, 1},   // a count above the entries sent becomes the number sent
         {3, -1, 0, 2},
         {1, dserial::kNumMissing, 0, 1},
-        {2, 0, QUELMAR_ERR_NO_SERIAL_CHANNEL, 0},
-        {0, 2, QUELMAR_ERR_NO_SERIAL_CHANNEL, 0},   // an empty list
+        {2, 0, QUELMAR_ERR_NO_SERIAL_PORT, 0},
+        {0, 2, QUELMAR_ERR_NO_SERIAL_PORT, 0},   // an empty list
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << "sent " << row.nSent << ", Num " << row.nStated);
@@ -282,7 +285,14 @@ TEST_F(SerialChannelTest, StartIsRefusedWhileNoReceivePortIsBound)
 TEST_F(SerialRangeHeldTest, StartIsRefusedWhenEveryPortOfTheRangeWasHeld)
 {
     udp::RangeHolder holder(TRANS_CHANEL_PORT_FIRST, TRANS_CHANEL_PORT_LAST);
-    ASSERT_EQ(g_pSigleObject->startTransChanelThread(), 0);
+    const uint32_t dwPort = udp::StartWithRangeHeld(
+        holder,
+        [] {
+            EXPECT_EQ(g_pSigleObject->startTransChanelThread(), 0);
+            return getBoundTransChanelPort();
+        },
+        [] { g_pSigleObject->stopTransChanelThread(); });
+    ASSERT_EQ(dwPort, 0u);
     void *lpHandle = nullptr;
     EXPECT_EQ(Start(1, nullptr, lpHandle), QUELMAR_ERR_SERIAL_NO_PORT);
     EXPECT_EQ(m_dev.Count("", kPath), 0u);
