@@ -336,6 +336,24 @@ TEST_F(SerialChannelTest, AChannelOutlivesItsDeviceUntilItsStop)
     EXPECT_EQ(m_dev.Requests().size(), 0u);
 }
 
+// A start that finishes after its device's logout (which could not see the channel yet)
+// leaves the channel naming no device, as the logout would have.
+TEST_F(SerialChannelTest, AStartThatOutlivesItsDevicesLogoutNamesNoDevice)
+{
+    StartThread();
+    CNetKEPO &device = Device();
+    device.AddRef();   // the start's own reference, as the export holds it
+    ASSERT_EQ(QUELMAR_Logout(m_lpUserID), 1);
+    void *lpHandle = nullptr;
+    const SerialStart st{0, 1};
+    ASSERT_EQ(StartSerialChannel(*g_pSigleObject, device, st, nullptr, nullptr, lpHandle), 0);
+    CNetTransChanel *pChannel = g_pSigleObject->findTransChanel(lpHandle);
+    ASSERT_NE(pChannel, nullptr);
+    EXPECT_EQ(pChannel->getUserID(), nullptr);
+    pChannel->Release();
+    device.Release();
+}
+
 TEST_F(SerialChannelTest, SendRefusesBadLengthsAndPeersAndSendsEveryOtherLength)
 {
     StartThread();
