@@ -9,6 +9,7 @@
 
 #include "device_session.h"
 #include "devsim/serial.h"
+#include "serial_fixture.h"
 #include "src/TransChanel_thread.h"
 #include "udp_peer.h"
 
@@ -18,19 +19,9 @@ namespace dserial = devsim::serial;
 
 namespace {
 
-constexpr int kWaitMs = 3000;
-const char *const kPath = dserial::kSerialTransPath;
-
-dserial::Entry MakeEntry(int nChannelID, int nSerialID, int64_t llPeerPort, const std::string &strPeerIp = "127.0.0.1")
-{
-    dserial::Entry e;
-    e.channelId = nChannelID;
-    e.serialId = nSerialID;
-    e.transMode = 1;
-    e.local = {1, "10.0.0.9", 4001};
-    e.peer = {0, strPeerIp, llPeerPort};
-    return e;
-}
+using serialfix::kPath;
+using serialfix::kWaitMs;
+using serialfix::MakeEntry;
 
 // The library started afresh for each test under the port-range lock, so its receive
 // thread binds while no test holds the range; the channels a test opened are stopped at
@@ -206,55 +197,12 @@ TEST_F(SerialExportTest, DropsAnOverSizeDatagramAndDeliversTheNextWhole)
     EXPECT_EQ(got[1].bytes, "after");
 }
 
-// What the list export takes: never more than the room (two), than the entries sent, or
-// than "Num" when that is a count; no "Num", or a negative one, leaves the entries sent.
+// The list export's counts; a failed read stores its code.
 TEST_F(SerialExportTest, ListReadCountsAreBoundedByTheEntriesSentAndTheRoom)
 {
-    const struct {
-        int nSent;
-        int nStated;
-        int32_t nResult;
-        uint32_t dwNum;
-    } rows[] = {
-        {3, 2, 1, 2},
-        {3, 3, 1, 2},
-        {5, 5, 1, 2},
-        {3, 1, 1, 1},
-        {1, 3, 1, 1},   // a count above the entries sent becomes the number sent
-        {1, 5, 1, 1},
-        {3, -4, 1, 2},
-        {1, dserial::kNumMissing, 1, 1},
-        {3, dserial::kNumMissing, 1, 2},
-        {2, 0, 0, 0},
-        {0, 2, 0, 0},   // an empty list
-        {0, dserial::kNumMissing, 0, 0},
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(testing::Message() << "sent " << row.nSent << ", Num " << row.nStated);
-        std::vector<dserial::Entry> entries;
-        for (int i = 0; i < row.nSent; ++i)
-            entries.push_back(MakeEntry(10 + i, 20 + i, 7000 + i, "192.168.0." + std::to_string(i)));
-        dserial::SetEntries(m_dev, entries);
-        dserial::SetStatedNum(m_dev, row.nStated);
-        SerialTransInfo room[QUELMAR_SERIAL_TRANS_MAX + 1];
-        memset(room, 0xa5, sizeof(room));
-        DeviceSerialTransInfo stList{};
-        stList.Num = 77;
-        stList.pstSerialTransInfo = room;
-        EXPECT_EQ(QUELMAR_GetSerialTrans(m_lpUserID, &stList), row.nResult);
-        if (row.nResult == 0) {
-            EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_NO_SERIAL_PORT);
-        }
-        EXPECT_EQ(stList.Num, row.dwNum);
-        for (uint32_t i = 0; i < row.dwNum; ++i) {
-            EXPECT_EQ(room[i].ChannelID, 10 + static_cast<int>(i));
-            EXPECT_EQ(room[i].TransPortCfg.SerialID, 20 + static_cast<int>(i));
-            EXPECT_EQ(room[i].TransPortCfg.PeerAddress.Port, 7000u + i);
-            EXPECT_EQ(room[i].TransPortCfg.PeerAddress.IPAddress, "192.168.0." + std::to_string(i));
-        }
-        for (size_t i = row.dwNum; i < QUELMAR_SERIAL_TRANS_MAX + 1; ++i)   // never written
-            EXPECT_EQ(reinterpret_cast<const uint8_t *>(&room[i])[0], 0xa5) << i;
-    }
+    serialfix::CheckListCounts(m_dev, [&](DeviceSerialTransInfo *pstList) {
+        return QUELMAR_GetSerialTrans(m_lpUserID, pstList) == 1 ? 0 : QUELMAR_GetLastError();
+    });
 }
 
 // The whole list written back: entry by entry, with address texts that fill their field
@@ -305,12 +253,7 @@ TEST_F(SerialExportTest, PerEntryExportsChooseBySerialID)
     EXPECT_EQ(stCfg.PeerAddress.Port, 7002u);
     EXPECT_EQ(stCfg.Reserved[0], 0xa5);   // the reserved bytes are the caller's
 
-    SerialTransCfgInfo stSet{};
-    stSet.SerialID = 2;
-    stSet.Enabled = 1;
-    stSet.TransMode = 3;
-    memset(stSet.PeerAddress.IPAddress, 'z', sizeof(stSet.PeerAddress.IPAddress));
-    stSet.PeerAddress.Port = 8002;
+    SerialTransCfgInfo stSet = serialfix::EntryRecord();
     ASSERT_EQ(QUELMAR_SetSerialTransCfgInfo(m_lpUserID, &stSet), 1);
     const dserial::Write w = dserial::Writes(m_dev).back();
     ASSERT_EQ(w.entries.size(), 2u);
