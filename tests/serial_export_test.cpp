@@ -407,6 +407,7 @@ TEST_F(SerialExportTest, InitTwiceKeepsOneReceiverAndCleanupLetsItsPortGo)
     ASSERT_EQ(QUELMAR_SerialStop(lpHandle), 1);
     m_channels.clear();
 
+    ASSERT_EQ(QUELMAR_Logout(m_lpUserID), 1);   // a host logs out before it cleans up
     const std::streamoff mark = LogTail::Instance().Mark();
     ASSERT_EQ(QUELMAR_Cleanup(), 1);
     EXPECT_EQ(LogTail::Instance().Count(mark, "stopTransChanelThread ReleaseInstance."), 1);
@@ -501,6 +502,7 @@ TEST_F(SerialExportTest, BadInput)
     }
     EXPECT_EQ(m_dev.Count("", kPath), 0u);
 
+    ASSERT_EQ(QUELMAR_Logout(m_lpUserID), 1);
     QUELMAR_Cleanup();
     for (const auto &row : rows)
         EXPECT_TRUE(row.fnFails()) << row.pszLine;
