@@ -537,7 +537,9 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ImportBlockAllowListFile(void *lpUserID
 /* Serial transparent channel: a device relays one of its serial ports over UDP. A channel
  * opened on an entry of the device's list sends datagrams to the entry's peer address and
  * receives, on a library thread, every datagram that peer sends to the library's port. */
-#define QUELMAR_ERR_NO_SERIAL_CHANNEL  11    /* the device lists no transparent channel */
+/* A device that lists no transparent channel answers QUELMAR_ERR_NO_SERIAL_PORT (11), the
+ * code of an empty serial-port list: the same condition, an empty list of the device's
+ * serial ports, whether for their settings or for their relay. */
 #define QUELMAR_ERR_SERIAL_ENTRY_GONE  220   /* stop: the device no longer lists the entry */
 #define QUELMAR_ERR_SERIAL_NO_PORT     221   /* start: the library has no UDP receive port */
 #define QUELMAR_ERR_SERIAL_BAD_PEER    222   /* send: the entry's peer is no IPv4 address and port */
@@ -583,13 +585,43 @@ typedef struct {
 typedef void (QUELMAR_CALL *SerialDataCallBack_PF)(void *lpSerialHandle, uint32_t dwChannelID,
                                                    const char *pRecvBuf, int32_t dwBufSize, void *pUser);
 
+/* Enables the device's entry for pstuSerialStart->ChannelID and points its LocalAddress at
+ * the library's receive port; the serial handle, or NULL. NULL with the last error left as
+ * it was when the device does not list the channel; QUELMAR_ERR_SERIAL_NO_PORT, with
+ * nothing sent, while the library has no receive port. */
+QUELMAR_API void *QUELMAR_CALL QUELMAR_SerialStart(void *lpUserID, SerialStart *pstuSerialStart,
+                                                   SerialDataCallBack_PF pfSerialDataCallBack, void *pUser);
+/* One datagram of dwBufSize bytes (0 to QUELMAR_SERIAL_SEND_MAX) to the entry's peer;
+ * nReserved is not read. A handle not open (or stopped) fails with QUELMAR_ERR_GENERAL. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SerialSend(void *lpSerialHandle, int32_t nReserved, const char *pSendBuf,
+                                                    int32_t dwBufSize);
+/* Closes the channel on every path past the handle's lookup and disables its entry. When
+ * the device is logged out it sends nothing (QUELMAR_ERR_DEVICE_NOT_FOUND); when the device
+ * no longer lists the entry it writes nothing (QUELMAR_ERR_SERIAL_ENTRY_GONE). A logout does
+ * not close the device's channels: they go on sending and receiving until stopped. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SerialStop(void *lpSerialHandle);
+/* The device's list: at most QUELMAR_SERIAL_TRANS_MAX entries into the caller's array, and
+ * never more than the device sent. The set writes the first Num entries of the array. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSerialTrans(void *lpUserID,
+                                                        DeviceSerialTransInfo *pstDeviceSerialTransInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetSerialTrans(void *lpUserID, DeviceSerialTransInfo *pstSerialTrans);
+/* One entry, chosen by its serial port: the get takes the entry whose SerialID is
+ * dwSerialID and returns the entry's ChannelID in the record's SerialID; the set takes the
+ * entry whose SerialID is the record's SerialID and writes that value into the entry's
+ * ChannelID. Both agree on a device whose entries have equal ChannelID and SerialID. No
+ * such entry: 0 with the last error left as it was, nothing sent. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSerialTransCfgInfo(void *lpUserID, int32_t dwSerialID,
+                                                               SerialTransCfgInfo *pstSerialTransCfgInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetSerialTransCfgInfo(void *lpUserID,
+                                                               SerialTransCfgInfo *pstSerialTransCfgInfo);
+
 
 
 /* ---- Device configuration and maintenance: time and device ID, network interface, OSD,
  *      lamp, PTZ, reboot, firmware upgrade, serial ports and serial data ---- */
 
 /* Codes of the configuration exports besides the general ones above. */
-#define QUELMAR_ERR_NO_SERIAL_PORT      11    /* the device lists no serial port */
+#define QUELMAR_ERR_NO_SERIAL_PORT      11    /* the device lists no serial port (also no transparent channel) */
 #define QUELMAR_ERR_OSD_DATE_AREA_TEXT  31    /* the device's date area holds a text item */
 #define QUELMAR_ERR_OSD_ALIGN_LIST      204   /* an OSD alignment could not be read */
 #define QUELMAR_ERR_NO_REPLY            QUELMAR_ERR_DEVICE_INFO /* 201: the exchange failed (reboot) */

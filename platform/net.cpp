@@ -18,9 +18,8 @@ namespace {
 
 std::atomic<int> g_nNetStarts{0};
 
-// Waits until fd is ready for nEvents (POLLIN, POLLOUT), an interrupted wait going on for
-// the time that is left: 1 ready (or failed: the caller's next call reads the outcome),
-// 0 time up, -1 error of the wait.
+} // namespace
+
 int WaitReady(int fd, short nEvents, int nTimeoutMs)
 {
     using Clock = std::chrono::steady_clock;
@@ -38,8 +37,6 @@ int WaitReady(int fd, short nEvents, int nTimeoutMs)
             return -1;
     }
 }
-
-} // namespace
 
 // POSIX sockets need no start-up; the count mirrors the socket library's own.
 int NetStartup()

@@ -15,6 +15,10 @@ int NetCleanup();
 int NetStartCount();
 
 void CloseSocket(int fd);
+// Waits until fd is ready for nEvents (POLLIN, POLLOUT), an interrupted wait going on for
+// the time that is left: 1 ready (or failed: the caller's next call reads the outcome),
+// 0 time up, -1 error of the wait.
+int WaitReady(int fd, short nEvents, int nTimeoutMs);
 int SetNonBlocking(int fd, bool bOn);
 int SetReuseAddr(int fd);
 // The local IPv4 address of a TCP connection started toward ip:port, waiting at most

@@ -3,6 +3,8 @@
 // the interface that owns the source address.
 #include "platform/udp.h"
 
+#include "platform/net.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -57,12 +59,9 @@ void UdpTune(int fd, int nBufferBytes, int nMulticastTtl)
 
 int UdpRecvFrom(int fd, char *pBuf, size_t nSize, int nTimeoutMs, uint32_t &dwPeerAddr, uint16_t &wPeerPort)
 {
-    struct pollfd pfd = {fd, POLLIN, 0};
-    int rc = poll(&pfd, 1, nTimeoutMs);
-    if (rc == 0 || (rc < 0 && errno == EINTR))
-        return -2;
-    if (rc < 0)
-        return -1;
+    const int rc = WaitReady(fd, POLLIN, nTimeoutMs);
+    if (rc <= 0)
+        return rc == 0 ? -2 : -1;
     struct sockaddr_in peer;
     socklen_t nPeerLen = sizeof(peer);
     memset(&peer, 0, sizeof(peer));

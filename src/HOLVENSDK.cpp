@@ -41,7 +41,8 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
     // 5. keep-alive pool
     g_pSigleObject->startKeepAliveThread();
 
-    // 6. serial-channel receiver: joins with the serial transparent channel
+    // 6. serial-channel receiver: bound before we return, so a start finds its port
+    g_pSigleObject->startTransChanelThread();
 
     // 7. libcurl (it counts its starts)
     curl_global_init(CURL_GLOBAL_ALL);
@@ -86,7 +87,10 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
     if (g_pSigleObject != nullptr)
         g_pSigleObject->stopKeepAliveThread();
 
-    // 7. serial-channel receiver: joins with the serial transparent channel
+    // 7. serial-channel receiver; the channels still open are the host's to stop
+    WRITE_LOG(2, "stopTransChanelThread ReleaseInstance.");
+    if (g_pSigleObject != nullptr)
+        g_pSigleObject->stopTransChanelThread();
 
     // 8. exception report thread
     WRITE_LOG(2, "CExceptionReportThread ReleaseInstance.");

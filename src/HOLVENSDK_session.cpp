@@ -7,6 +7,7 @@
 #include "src/HOLVENSDK_session.h"
 #include "src/NetKEPO.h"
 #include "src/alarmThread_KEPO.h"
+#include "src/serial_channel.h"
 #include "src/sigleObject.h"
 
 using namespace ns_Marobi;
@@ -135,6 +136,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Logout(void *lpUserID)
             WRITE_LOG(4, "QUELMAR_Logout. Not find the device userID : %p", lpUserID);
             return ExportStatus::Logged(QUELMAR_ERR_DEVICE_NOT_FOUND);
         }
+        DetachSerialChannels(*pGlobal, lpUserID);   // they stay open until the host stops them
         pDevice->closeAllFindHandles();
         pDevice->logoutDevice();   // its failure does not keep the device
         WRITE_LOG(4, "Login out succeed, userID : %p", lpUserID);

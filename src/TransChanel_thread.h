@@ -24,13 +24,17 @@ constexpr int32_t TRANS_CHANEL_RECV_MAX = 2048;
 constexpr int32_t TRANS_CHANEL_WAIT_MS = 500;
 
 // The members are set before the channel enters the registry and only read after it, so
-// the registry's lock is all the guarding they need.
+// the registry's lock is all the guarding they need; only the owning device may be cleared
+// later, by its logout.
 class CNetTransChanel : public CRefObject {
 public:
     CNetTransChanel(void *lpUserID, int32_t nChannelID, SerialDataCallBack_PF pfCallBack, void *pUser);
     ~CNetTransChanel() override = default;
 
-    void *getUserID() const { return m_lpUserID; }
+    void *getUserID() const { return m_lpUserID.load(); }
+    // The device is logged out: a later device at the same address is not this one, so the
+    // stop must not look it up.
+    void clearUserID() { m_lpUserID.store(nullptr); }
     void setChannelID(int32_t nChannelID) { m_nChannelID = nChannelID; }
     int32_t getChannelID() const { return m_nChannelID; }
     // Copies what the start wrote to the device: ChannelID, Enabled, SerialID, TransMode and
@@ -42,7 +46,7 @@ public:
     void *getUserData() const { return m_pUser; }
 
 private:
-    void *m_lpUserID;   // the owning device; no reference is held on it
+    std::atomic<void *> m_lpUserID;   // the owning device; no reference is held on it
     int32_t m_nChannelID;
     SerialTransInfo m_stInfo;
     SerialDataCallBack_PF m_pfCallBack;

@@ -97,7 +97,7 @@ int32_t CKepoIo::getSerialTrans(DeviceSerialTransInfo *pstInfo)
     const cJSON *pList = cJSON_GetObjectItem(reply.pData, "SerialTransList");
     if (bStated && nStated == 0) {
         WRITE_LOG(4, "getSerialTrans Fail, url : %s, response : %s", info.strUrl.c_str(), info.strReply.c_str());
-        return QUELMAR_ERR_NO_SERIAL_CHANNEL;
+        return QUELMAR_ERR_NO_SERIAL_PORT;
     }
     if (pList == nullptr) {
         WRITE_LOG(4, "getSerialTrans  Data NULL, url : %s, response : %s", info.strUrl.c_str(),
@@ -109,7 +109,7 @@ int32_t CKepoIo::getSerialTrans(DeviceSerialTransInfo *pstInfo)
         nCount = std::min(nCount, nStated);
     if (nCount <= 0) {
         WRITE_LOG(4, "getSerialTrans Fail, url : %s, response : %s", info.strUrl.c_str(), info.strReply.c_str());
-        return QUELMAR_ERR_NO_SERIAL_CHANNEL;
+        return QUELMAR_ERR_NO_SERIAL_PORT;
     }
     const cJSON *pItem = pList->child;
     for (int32_t i = 0; i < nCount; ++i, pItem = pItem->next)

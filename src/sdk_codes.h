@@ -15,7 +15,9 @@ constexpr int32_t CODE_OK = 0;
 constexpr int32_t CODE_NO_THREAD = 101;
 // A notification's event list is empty.
 constexpr int32_t CODE_EMPTY_EVENT_LIST = 205;
-// The device's channel list holds no channel.
+// The device's video channel list holds no channel. Never seen by the host (the refresh
+// answers -1), so it has no public name; an empty list of serial ports or transparent
+// channels, which the host does see, is QUELMAR_ERR_NO_SERIAL_PORT.
 constexpr int32_t CODE_CHANNEL_LIST_EMPTY = 11;
 
 // Envelope codes of the device that still hand out the reply's "Data".

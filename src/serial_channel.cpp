@@ -126,8 +126,13 @@ int32_t StartSerialChannel(CSigleObject &global, CNetKEPO &device, const SerialS
         return nRet;
     }
     channel->setSerialTransInfo(stEntry);
-    lpSerialHandle = channel.get();
-    global.addTransChanel(channel.release());   // the registry now holds its one reference
+    CNetTransChanel *pChannel = channel.release();
+    global.addTransChanel(pChannel);   // the registry now holds its one reference
+    // A logout that ran meanwhile did not see this channel: detach it here instead.
+    CHeldRef<CNetKEPO> stillThere(global.findDevice(&device));
+    if (stillThere.get() == nullptr)
+        pChannel->clearUserID();
+    lpSerialHandle = pChannel;
     return 0;
 }
 
@@ -192,6 +197,14 @@ int32_t StopSerialChannel(CSigleObject &global, void *lpSerialHandle)
         return nRet;
     }
     return 0;
+}
+
+void DetachSerialChannels(CSigleObject &global, const void *lpUserID)
+{
+    CWriteGuard guard(global.m_rwTransChanel);
+    for (auto &entry : global.m_mapTransChanel)
+        if (entry.second->getUserID() == lpUserID)
+            entry.second->clearUserID();
 }
 
 bool ReadSerialTransCfg(const DeviceSerialTransInfo &stList, int32_t nSerialID, SerialTransCfgInfo &stCfg)

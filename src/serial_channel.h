@@ -53,6 +53,10 @@ int32_t SendSerialData(CSigleObject &global, void *lpSerialHandle, const char *p
 // written); else the list requests' status.
 int32_t StopSerialChannel(CSigleObject &global, void *lpSerialHandle);
 
+// At a device's logout: its channels stay open, but no longer name it, so their stop sends
+// nothing even when a new device object comes to live at the same address.
+void DetachSerialChannels(CSigleObject &global, const void *lpUserID);
+
 // The per-entry configuration: an entry is chosen by its SerialID, and the record's
 // SerialID member carries the entry's ChannelID. False when no entry has that SerialID.
 bool ReadSerialTransCfg(const DeviceSerialTransInfo &stList, int32_t nSerialID, SerialTransCfgInfo &stCfg);

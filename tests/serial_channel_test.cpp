@@ -8,6 +8,7 @@
 
 #include "device_session.h"
 #include "devsim/serial.h"
+#include "serial_fixture.h"
 #include "src/TransChanel_thread.h"
 #include "src/sdk_codes.h"
 #include "src/serial_channel.h"
@@ -20,37 +21,19 @@ namespace dserial = devsim::serial;
 
 namespace {
 
-constexpr int kWaitMs = 3000;
-const char *const kPath = dserial::kSerialTransPath;
-
-dserial::Entry MakeEntry(int nChannelID, int nSerialID, uint32_t dwPeerPort, const std::string &strPeerIp = "127.0.0.1")
-{
-    dserial::Entry e;
-    e.channelId = nChannelID;
-    e.serialId = nSerialID;
-    e.transMode = 1;
-    e.local = {1, "10.0.0.9", 4001};
-    e.peer = {0, strPeerIp, dwPeerPort};
-    return e;
-}
-
-// The host record's entry as the device would hold it.
-dserial::Entry FromRecord(const SerialTransInfo &st)
-{
-    const SerialTransCfgInfo &c = st.TransPortCfg;
-    return {st.ChannelID,
-            static_cast<int>(c.Enabled),
-            c.SerialID,
-            c.TransMode,
-            {c.LocalAddress.AddressType, c.LocalAddress.IPAddress, c.LocalAddress.Port},
-            {c.PeerAddress.AddressType, c.PeerAddress.IPAddress, c.PeerAddress.Port}};
-}
+using serialfix::FromRecord;
+using serialfix::kPath;
+using serialfix::kWaitMs;
+using serialfix::MakeEntry;
 
 class SerialChannelTest : public DeviceSession {
 protected:
     explicit SerialChannelTest(bool bHoldsRange = false) : m_lock(bHoldsRange) {}
+    // The thread QUELMAR_Init started bound its port outside the range lock; each test
+    // starts its own under it.
     void SetUp() override
     {
+        g_pSigleObject->stopTransChanelThread();
         DeviceSession::SetUp();
         m_lpUserID = Login();
         ASSERT_NE(m_lpUserID, nullptr) << QUELMAR_GetLastError();
@@ -93,45 +76,9 @@ protected:
     SerialRangeHeldTest() : SerialChannelTest(true) {}
 };
 
-// Entries the device sends, the "Num" it states, and what a read takes: bounded by the
-// room (two), by the entries sent, and by "Num" when it is a count.
 TEST_F(SerialChannelTest, ReadTakesNoMoreEntriesThanSentAndRoomAllows)
 {
-    const struct {
-        int nSent;
-        int nStated;
-        int32_t nStatus;
-        uint32_t dwNum;
-    } rows[] = {
-        {3, 2, 0, 2},
-        {3, 3, 0, 2},
-        {5, 5, 0, 2},
-        {3, 1, 0, 1},
-        {1, 3, 0, 1},   // a count above the entries sent becomes the number sent
-        {3, -1, 0, 2},
-        {1, dserial::kNumMissing, 0, 1},
-        {2, 0, QUELMAR_ERR_NO_SERIAL_CHANNEL, 0},
-        {0, 2, QUELMAR_ERR_NO_SERIAL_CHANNEL, 0},   // an empty list
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(testing::Message() << "sent " << row.nSent << ", Num " << row.nStated);
-        std::vector<dserial::Entry> entries;
-        for (int i = 0; i < row.nSent; ++i)
-            entries.push_back(MakeEntry(10 + i, 20 + i, 7000 + i, "192.168.0." + std::to_string(i)));
-        dserial::SetEntries(m_dev, entries);
-        dserial::SetStatedNum(m_dev, row.nStated);
-        SerialTransInfo room[QUELMAR_SERIAL_TRANS_MAX + 1];
-        memset(room, 0xa5, sizeof(room));
-        DeviceSerialTransInfo stList{};
-        stList.Num = 77;
-        stList.pstSerialTransInfo = room;
-        EXPECT_EQ(Device().getSerialTrans(&stList), row.nStatus);
-        EXPECT_EQ(stList.Num, row.dwNum);
-        for (uint32_t i = 0; i < row.dwNum; ++i)
-            EXPECT_EQ(FromRecord(room[i]), entries[i]) << i;
-        for (size_t i = row.dwNum; i < QUELMAR_SERIAL_TRANS_MAX + 1; ++i)   // never written
-            EXPECT_EQ(reinterpret_cast<const uint8_t *>(&room[i])[0], 0xa5) << i;
-    }
+    serialfix::CheckListCounts(m_dev, [&](DeviceSerialTransInfo *pstList) { return Device().getSerialTrans(pstList); });
 }
 
 TEST_F(SerialChannelTest, ReadWithoutTheListFailsAndARecordWithoutArrayIsRefused)
@@ -282,7 +229,14 @@ TEST_F(SerialChannelTest, StartIsRefusedWhileNoReceivePortIsBound)
 TEST_F(SerialRangeHeldTest, StartIsRefusedWhenEveryPortOfTheRangeWasHeld)
 {
     udp::RangeHolder holder(TRANS_CHANEL_PORT_FIRST, TRANS_CHANEL_PORT_LAST);
-    ASSERT_EQ(g_pSigleObject->startTransChanelThread(), 0);
+    const uint32_t dwPort = udp::StartWithRangeHeld(
+        holder,
+        [] {
+            EXPECT_EQ(g_pSigleObject->startTransChanelThread(), 0);
+            return getBoundTransChanelPort();
+        },
+        [] { g_pSigleObject->stopTransChanelThread(); });
+    ASSERT_EQ(dwPort, 0u);
     void *lpHandle = nullptr;
     EXPECT_EQ(Start(1, nullptr, lpHandle), QUELMAR_ERR_SERIAL_NO_PORT);
     EXPECT_EQ(m_dev.Count("", kPath), 0u);
@@ -324,6 +278,24 @@ TEST_F(SerialChannelTest, AChannelOutlivesItsDeviceUntilItsStop)
     EXPECT_EQ(StopSerialChannel(*g_pSigleObject, lpHandle), QUELMAR_ERR_DEVICE_NOT_FOUND);
     EXPECT_FALSE(IsChannel(lpHandle));
     EXPECT_EQ(m_dev.Requests().size(), 0u);
+}
+
+// A start that finishes after its device's logout (which could not see the channel yet)
+// leaves the channel naming no device, as the logout would have.
+TEST_F(SerialChannelTest, AStartThatOutlivesItsDevicesLogoutNamesNoDevice)
+{
+    StartThread();
+    CNetKEPO &device = Device();
+    device.AddRef();   // the start's own reference, as the export holds it
+    ASSERT_EQ(QUELMAR_Logout(m_lpUserID), 1);
+    void *lpHandle = nullptr;
+    const SerialStart st{0, 1};
+    ASSERT_EQ(StartSerialChannel(*g_pSigleObject, device, st, nullptr, nullptr, lpHandle), 0);
+    CNetTransChanel *pChannel = g_pSigleObject->findTransChanel(lpHandle);
+    ASSERT_NE(pChannel, nullptr);
+    EXPECT_EQ(pChannel->getUserID(), nullptr);
+    pChannel->Release();
+    device.Release();
 }
 
 TEST_F(SerialChannelTest, SendRefusesBadLengthsAndPeersAndSendsEveryOtherLength)
@@ -394,12 +366,7 @@ TEST_F(SerialChannelTest, PerEntryConfigurationChoosesBySerialID)
     EXPECT_EQ(stCfg.PeerAddress.Port, 7002u);
     EXPECT_EQ(stCfg.Reserved[0], 0xa5);
 
-    SerialTransCfgInfo stSet{};
-    stSet.SerialID = 2;
-    stSet.Enabled = 1;
-    stSet.TransMode = 3;
-    memset(stSet.PeerAddress.IPAddress, 'z', sizeof(stSet.PeerAddress.IPAddress));
-    stSet.PeerAddress.Port = 8002;
+    SerialTransCfgInfo stSet = serialfix::EntryRecord();
     EXPECT_FALSE(WriteSerialTransCfg(room.stList, SerialTransCfgInfo{0, 9, 0, {}, {}, {}}));
     ASSERT_TRUE(WriteSerialTransCfg(room.stList, stSet));
     ASSERT_EQ(Device().setSerialTrans(&room.stList), 0);

@@ -182,9 +182,16 @@ TEST_F(ReceiveTest, BindsTheFirstFreePortOfTheRangeAndStopsWithinASecond)
 TEST_F(RangeHeldTest, BindsNothingWhenEveryPortOfTheRangeIsHeld)
 {
     udp::RangeHolder holder(TRANS_CHANEL_PORT_FIRST, TRANS_CHANEL_PORT_LAST);
-    const std::streamoff mark = LogTail::Instance().Mark();
-    ASSERT_EQ(m_global->startTransChanelThread(), 0);
-    EXPECT_EQ(getBoundTransChanelPort(), 0u);
+    std::streamoff mark = 0;
+    const uint32_t dwPort = udp::StartWithRangeHeld(
+        holder,
+        [&] {
+            mark = LogTail::Instance().Mark();
+            EXPECT_EQ(m_global->startTransChanelThread(), 0);
+            return getBoundTransChanelPort();
+        },
+        [&] { m_global->stopTransChanelThread(); });
+    EXPECT_EQ(dwPort, 0u);
     EXPECT_EQ(LogTail::Instance().Count(mark, "Bind port in TransChanelRevThread fail, port invalid : 57999"), 1);
 }
 

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -81,32 +82,56 @@ private:
 // program would; the ports it could not bind are held by someone else already.
 class RangeHolder {
 public:
-    RangeHolder(uint16_t wFirst, uint16_t wLast)
+    RangeHolder(uint16_t wFirst, uint16_t wLast) : m_wFirst(wFirst), m_wLast(wLast) { Refill(); }
+    ~RangeHolder()
     {
-        for (uint32_t dwPort = wFirst; dwPort <= wLast; ++dwPort) {
+        for (const auto &held : m_held)
+            close(held.second);
+    }
+    RangeHolder(const RangeHolder &) = delete;
+    RangeHolder &operator=(const RangeHolder &) = delete;
+    size_t Held() const { return m_held.size(); }
+    bool Holds(uint32_t dwPort) const { return m_held.count(dwPort) != 0; }
+    // Takes the ports of the range that have come free since.
+    void Refill()
+    {
+        for (uint32_t dwPort = m_wFirst; dwPort <= m_wLast; ++dwPort) {
+            if (Holds(dwPort))
+                continue;
             int fd = socket(AF_INET, SOCK_DGRAM, 0);
             sockaddr_in addr = {};
             addr.sin_family = AF_INET;
             addr.sin_port = htons(static_cast<uint16_t>(dwPort));
             addr.sin_addr.s_addr = htonl(INADDR_ANY);
             if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0)
-                m_fds.push_back(fd);
+                m_held[dwPort] = fd;
             else if (fd >= 0)
                 close(fd);
         }
     }
-    ~RangeHolder()
-    {
-        for (int fd : m_fds)
-            close(fd);
-    }
-    RangeHolder(const RangeHolder &) = delete;
-    RangeHolder &operator=(const RangeHolder &) = delete;
-    size_t Held() const { return m_fds.size(); }
 
 private:
-    std::vector<int> m_fds;
+    uint16_t m_wFirst;
+    uint16_t m_wLast;
+    std::map<uint32_t, int> m_held;   // port, descriptor
 };
+
+// Starts a receive thread while the holder holds the range, until it binds nothing: another
+// program on the machine (every test program starts one at QUELMAR_Init) may let a port go
+// between the hold and the bind, and the hold takes that port too before the next try.
+// fnStart answers the port its thread bound, 0 for none; the answer is that of the last try,
+// so a port the holder held (a bind that shares a held port) fails the caller's check.
+template <class Start, class Stop>
+uint32_t StartWithRangeHeld(RangeHolder &holder, Start &&fnStart, Stop &&fnStop)
+{
+    uint32_t dwPort = fnStart();
+    for (int nTry = 0; nTry < 5 && dwPort != 0 && !holder.Holds(dwPort); ++nTry) {
+        fnStop();
+        holder.Refill();
+        dwPort = fnStart();
+    }
+    return dwPort;
+}
 
 // True when a socket could bind the port on all addresses now.
 inline bool PortFree(uint16_t wPort)
