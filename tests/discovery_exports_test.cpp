@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 
-#include <condition_variable>
 
 #include "QUELMARSDK.h"
 #include "discovery/DiscoveryO.h"   // only to aim broadcasts at loopback peers
@@ -14,28 +13,6 @@
 namespace {
 
 const std::string kRoot = "onvif://www.onvif.org/";
-
-class CRecords {
-public:
-    static void QUELMAR_CALL CallBack(DiscoveryDeviceInfo *pstInfo, void *pUser)
-    {
-        CRecords *pThis = static_cast<CRecords *>(pUser);
-        std::lock_guard<std::mutex> lock(pThis->m_mtx);
-        pThis->m_vec.push_back(*pstInfo);
-        pThis->m_cv.notify_all();
-    }
-    std::vector<DiscoveryDeviceInfo> WaitFor(size_t nCount, int nTimeoutMs = 3000)
-    {
-        std::unique_lock<std::mutex> lock(m_mtx);
-        m_cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] { return m_vec.size() >= nCount; });
-        return m_vec;
-    }
-
-private:
-    std::mutex m_mtx;
-    std::condition_variable m_cv;
-    std::vector<DiscoveryDeviceInfo> m_vec;
-};
 
 // A probe match naming the device, in answer to the probe it relates to.
 std::vector<std::string> AnswerProbe(const std::string &strRequest, const std::string &strName)
@@ -146,8 +123,8 @@ TEST_F(DiscoveryExports, RangeBoundIs2048AboveTheBegin)
 
 TEST_F(DiscoveryExports, WholeNetworkAndOneAddressAnswersReachTheCallback)
 {
-    CRecords records;
-    ASSERT_EQ(QUELMAR_SetDiscoveryCallBack(CRecords::CallBack, &records), 1);
+    CDiscoveryRecords records;
+    ASSERT_EQ(QUELMAR_SetDiscoveryCallBack(CDiscoveryRecords::CallBack, &records), 1);
     m_peer.SetResponder([](const std::string &strReq) { return AnswerProbe(strReq, "Gate"); });
 
     // "0.0.0.0" twice: a probe by multicast and one by broadcast, each answered.
@@ -180,8 +157,8 @@ TEST_F(DiscoveryExports, WholeNetworkAndOneAddressAnswersReachTheCallback)
 
 TEST_F(DiscoveryExports, CallbackIsGoneAfterCleanupAndInit)
 {
-    CRecords records;
-    ASSERT_EQ(QUELMAR_SetDiscoveryCallBack(CRecords::CallBack, &records), 1);
+    CDiscoveryRecords records;
+    ASSERT_EQ(QUELMAR_SetDiscoveryCallBack(CDiscoveryRecords::CallBack, &records), 1);
     QUELMAR_Cleanup();
     ASSERT_EQ(QUELMAR_Init(), 1);
     m_peer.SetResponder([](const std::string &strReq) { return AnswerProbe(strReq, "Later"); });

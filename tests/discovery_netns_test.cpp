@@ -212,28 +212,6 @@ private:
     std::thread m_thread;
 };
 
-class CRecords {
-public:
-    static void QUELMAR_CALL CallBack(DiscoveryDeviceInfo *pstInfo, void *pUser)
-    {
-        CRecords *pThis = static_cast<CRecords *>(pUser);
-        std::lock_guard<std::mutex> lock(pThis->m_mtx);
-        pThis->m_vec.push_back(pstInfo->IPAddress);
-        pThis->m_cv.notify_all();
-    }
-    std::vector<std::string> WaitFor(size_t nCount, int nTimeoutMs = 3000)
-    {
-        std::unique_lock<std::mutex> lock(m_mtx);
-        m_cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] { return m_vec.size() >= nCount; });
-        return m_vec;
-    }
-
-private:
-    std::mutex m_mtx;
-    std::condition_variable m_cv;
-    std::vector<std::string> m_vec;
-};
-
 class DiscoveryNetns : public ::testing::Test {
 protected:
     void SetUp() override
@@ -265,8 +243,8 @@ protected:
 // Each probe is answered by unicast at once; every answer must reach the discovery thread.
 TEST_F(DiscoveryNetns, WholeNetworkLeavesEveryInterfaceByMulticastThenBroadcast)
 {
-    CRecords records;
-    ASSERT_EQ(QUELMAR_SetDiscoveryCallBack(CRecords::CallBack, &records), 1);
+    CDiscoveryRecords records;
+    ASSERT_EQ(QUELMAR_SetDiscoveryCallBack(CDiscoveryRecords::CallBack, &records), 1);
     std::atomic<int> nAnswer{0};
     m_pDevice->SetResponder([&nAnswer](const CNsDevice::Heard &st) {
         return std::vector<std::string>{AnswerEnvelope(
@@ -290,7 +268,9 @@ TEST_F(DiscoveryNetns, WholeNetworkLeavesEveryInterfaceByMulticastThenBroadcast)
         EXPECT_EQ(vecHeard[i].strTo, aWant[i].pszTo) << i;
         EXPECT_EQ(MessageIDOf(vecHeard[i].strData), MessageIDOf(vecHeard[0].strData)) << i;
     }
-    std::vector<std::string> vecFound = records.WaitFor(4);
+    std::vector<std::string> vecFound;
+    for (const DiscoveryDeviceInfo &st : records.WaitFor(4))
+        vecFound.push_back(st.IPAddress);
     std::sort(vecFound.begin(), vecFound.end());
     EXPECT_EQ(vecFound, (std::vector<std::string>{kDevAddr[0], kDevAddr[0], kDevAddr[1], kDevAddr[1]}));
 }
