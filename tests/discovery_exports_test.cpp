@@ -155,11 +155,21 @@ TEST_F(DiscoveryExports, WholeNetworkAndOneAddressAnswersReachTheCallback)
     EXPECT_EQ(records.WaitFor(4, 300).size(), 3u);
 }
 
+// Cleanup stops the discovery thread after libcurl's end; the next Init starts a new one,
+// without the callback of the old.
 TEST_F(DiscoveryExports, CallbackIsGoneAfterCleanupAndInit)
 {
     CDiscoveryRecords records;
     ASSERT_EQ(QUELMAR_SetDiscoveryCallBack(CDiscoveryRecords::CallBack, &records), 1);
+    const std::streamoff mark = LogTail::Instance().Mark();
     QUELMAR_Cleanup();
+    const std::string strLog = LogTail::Instance().Since(mark);
+    const size_t nCurl = strLog.find("curl_global_cleanup ReleaseInstance.");
+    const size_t nDiscovery = strLog.find("Discovery_Uninit ReleaseInstance.");
+    ASSERT_NE(nDiscovery, std::string::npos) << strLog;
+    EXPECT_LT(nCurl, nDiscovery);
+    EXPECT_LT(nDiscovery, strLog.find("Discovery thread quit normally"));
+    EXPECT_LT(strLog.find("Discovery thread quit normally"), strLog.find("QUELMARSDK clean up succeed."));
     ASSERT_EQ(QUELMAR_Init(), 1);
     m_peer.SetResponder([](const std::string &strReq) { return AnswerProbe(strReq, "Later"); });
     ASSERT_EQ(QUELMAR_Discovery(m_peer.address().c_str(), m_peer.address().c_str()), 1);
