@@ -18,8 +18,8 @@ namespace {
 
 constexpr int DISCOVERY_BUFFER_BYTES = 2097152;
 constexpr int DISCOVERY_MULTICAST_TTL = 10;
-// Short enough that stopping the thread takes about a second.
-constexpr int DISCOVERY_RECEIVE_STEP_MS = 1000;
+// Short, as QUELMAR_Cleanup waits for the thread and the others it stops end at once.
+constexpr int DISCOVERY_RECEIVE_STEP_MS = 200;
 constexpr size_t DISCOVERY_ANSWER_IDS_KEPT = 256;
 constexpr const char *DISCOVERY_TO = "urn:schemas-xmlsoap-org:ws:2005:04:discovery";
 
@@ -62,7 +62,8 @@ std::string IpToString(uint32_t dwAddrNetOrder)
 }
 
 CDiscovery::CDiscovery()
-    : m_wDiscoveryPort(0), m_pfDiscoveryCBFunc(nullptr), m_lpUserData(nullptr), m_nSocket(-1), m_bAnyPeer(false),
+    : m_wDiscoveryPort(0), m_pfDiscoveryCBFunc(nullptr), m_lpUserData(nullptr),
+      m_stScrambleKey(DISCOVERY_SCRAMBLE_KEY), m_nSocket(-1), m_bAnyPeer(false),
       m_dwPeerFirst(0), m_dwPeerLast(0), m_nFeedPos(0), m_nFeedLen(0), m_dwSenderAddr(0), m_bHandlerRan(false)
 {
     m_csRequest.Init();

@@ -30,6 +30,17 @@ struct AddrChangeRecord {
     char szDeviceID[64];
 };
 
+// The password scrambler's key: the key byte's start value, and the multiplier and addend
+// that map each half byte to a printable character. The library and the devices share it.
+struct ScrambleKey {
+    uint8_t ucStart;
+    uint8_t ucMultiplier;
+    uint8_t ucAddend;
+};
+
+// The built-in key, the default of CDiscovery's setting.
+constexpr ScrambleKey DISCOVERY_SCRAMBLE_KEY = {0x5A, 3, '0'};
+
 constexpr int32_t DISCOVERY_IP_COUNT = 16;   // entries of the local interface list
 constexpr int32_t DISCOVERY_IP_LEN = 16;     // bytes of one entry, terminator included
 constexpr uint16_t DISCOVERY_DEVICE_PORT = 3702;
@@ -75,7 +86,11 @@ public:
 
     // Fills the caller's zeroed table; 0, or -1 when the address table cannot be read.
     static int32_t GetLocalIPList(char (*pszTable)[DISCOVERY_IP_LEN]);
-    static int32_t ScramblePassword(const char *pszPassword, uint32_t dwLen, uint32_t dwOutSize, char *pszOut);
+    static int32_t ScramblePassword(const char *pszPassword, uint32_t dwLen, uint32_t dwOutSize, char *pszOut,
+                                    const ScrambleKey &stKey = DISCOVERY_SCRAMBLE_KEY);
+    // The key the address change scrambles with (the built-in one until set); -1, and the
+    // key unchanged, for a mapping that would not give printable characters.
+    int32_t SetScrambleKey(const ScrambleKey &stKey);
     static void ParseScopes(const char *pszScopes, std::map<std::string, std::string> &mapScopes);
 
 protected:
@@ -104,6 +119,7 @@ private:
     void *m_lpUserData;
     ns_Marobi::CCriticalSection m_csRequest;
     ns_Marobi::CCriticalSection m_csAddrChange;
+    ScrambleKey m_stScrambleKey;   // under the address-change lock
 
     // The one socket on the discovery port: the thread receives on it and every request
     // sends from it, so no answer can go to a socket that nobody reads.

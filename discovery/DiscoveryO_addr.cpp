@@ -23,12 +23,8 @@ constexpr int32_t WAIT_POLLS = 900;
 constexpr uint32_t WAIT_POLL_MS = 10;
 constexpr size_t AUTH_CODE_SIZE = 128;
 
-// The scrambler shared with the devices: the key alternates with its complement after each
-// byte, and each half byte becomes the character nibble * multiplier + addend.
-constexpr uint8_t SCRAMBLE_KEY = 0x5A;
-constexpr uint8_t SCRAMBLE_MULTIPLIER = 3;
-constexpr uint8_t SCRAMBLE_ADDEND = '0';
 constexpr const char *EMPTY_PASSWORD_CODE = "emptysecrets";
+constexpr uint32_t NIBBLE_MAX = 0x0F;
 
 // Process-wide and kept across cleanup: the sequence number under the address-change lock,
 // the reply state and flag under the request lock of the object.
@@ -89,7 +85,10 @@ uint32_t Discovery_MsgSeqForTest()
     return g_dwMsgSeq;
 }
 
-int32_t CDiscovery::ScramblePassword(const char *pszPassword, uint32_t dwLen, uint32_t dwOutSize, char *pszOut)
+// The scrambler shared with the devices: the key alternates with its complement after each
+// byte, and each half byte becomes the character nibble * multiplier + addend.
+int32_t CDiscovery::ScramblePassword(const char *pszPassword, uint32_t dwLen, uint32_t dwOutSize, char *pszOut,
+                                     const ScrambleKey &stKey)
 {
     if (pszPassword == nullptr || pszOut == nullptr)
         return -1;
@@ -100,14 +99,28 @@ int32_t CDiscovery::ScramblePassword(const char *pszPassword, uint32_t dwLen, ui
             snprintf(pszOut, dwOutSize, "%s", EMPTY_PASSWORD_CODE);
         return -1;
     }
-    uint8_t ucKey = SCRAMBLE_KEY;
+    uint8_t ucKey = stKey.ucStart;
     for (uint32_t i = 0; i < dwLen; ++i) {
         const uint8_t ucByte = static_cast<uint8_t>(static_cast<uint8_t>(pszPassword[i]) ^ ucKey);
-        pszOut[2 * i] = static_cast<char>((ucByte >> 4) * SCRAMBLE_MULTIPLIER + SCRAMBLE_ADDEND);
-        pszOut[2 * i + 1] = static_cast<char>((ucByte & 0x0F) * SCRAMBLE_MULTIPLIER + SCRAMBLE_ADDEND);
+        pszOut[2 * i] = static_cast<char>((ucByte >> 4) * stKey.ucMultiplier + stKey.ucAddend);
+        pszOut[2 * i + 1] = static_cast<char>((ucByte & NIBBLE_MAX) * stKey.ucMultiplier + stKey.ucAddend);
         ucKey = static_cast<uint8_t>(~ucKey);
     }
     pszOut[2 * dwLen] = '\0';
+    return 0;
+}
+
+// The mapping is linear, so its two ends bound every character it gives.
+int32_t CDiscovery::SetScrambleKey(const ScrambleKey &stKey)
+{
+    const uint32_t dwLowest = stKey.ucAddend;
+    const uint32_t dwHighest = NIBBLE_MAX * stKey.ucMultiplier + stKey.ucAddend;
+    if (stKey.ucMultiplier == 0 || dwLowest <= ' ' || dwHighest >= 0x7F) {
+        WRITE_LOG(4, "scrambler key refused: characters %u to %u are not all printable", dwLowest, dwHighest);
+        return -1;
+    }
+    ns_Marobi::CCriticalSectionGuard guard(m_csAddrChange);
+    m_stScrambleKey = stKey;
     return 0;
 }
 
@@ -133,7 +146,7 @@ int32_t CDiscovery::ModifyDeviceAddr(const AddrChangeRecord &stRecord)
     }
     char szAuthCode[AUTH_CODE_SIZE] = {};
     (void)ScramblePassword(stRecord.szPassword, static_cast<uint32_t>(strlen(stRecord.szPassword)), sizeof(szAuthCode),
-                           szAuthCode);
+                           szAuthCode, m_stScrambleKey);
     pstUser->tns__UserName = Dup(pSoap, stRecord.szUserName);
     pstUser->tns__AuthCode = Dup(pSoap, szAuthCode);
     pstUser->tns__UserId = Dup(pSoap, "");

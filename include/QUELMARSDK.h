@@ -844,6 +844,16 @@ typedef struct {
 
 #define QUELMAR_ERR_DISCOVERY_REFUSED  12800   /* the device refused the address change */
 
+/* The callback runs on the discovery thread, once per answering device; null drops answers.
+ * It belongs to the running library: set it again after QUELMAR_Cleanup and QUELMAR_Init. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetDiscoveryCallBack(DiscoveryCallBack_PF pfCallBack, void *pUser);
+/* "0.0.0.0" twice searches the whole local network; one address, or a range of at most
+ * 2049 addresses (the end at most 2048 above the begin), is probed by unicast. Returns once
+ * the probes are sent; the devices arrive through the callback. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Discovery(const char *pszBeginIP, const char *pszEndIP);
+/* Blocks until the device answers, or about 9 seconds per local interface. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyDeviceAddr(ModifyDeviceAddrInfo *pstModifyDeviceAddrInfo);
+
 
 #ifdef __cplusplus
 }

@@ -9,4 +9,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config ca-certificates \
   libcurl4-openssl-dev libcjson-dev libmicrohttpd-dev \
   libgtest-dev libgmock-dev googletest \
-  gsoap libgsoap-dev >/dev/null
+  gsoap libgsoap-dev \
+  iproute2 >/dev/null

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include "common/bp/bp_log.h"
+#include "discovery/DiscoveryO.h"
 #include "platform/net.h"
 #include "src/export_frame.h"
 #include "src/alarmThread_KEPO.h"
@@ -47,7 +48,8 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
     // 7. libcurl (it counts its starts)
     curl_global_init(CURL_GLOBAL_ALL);
 
-    // 8. discovery thread: joins with device discovery
+    // 8. discovery thread
+    Discovery_Init();
 
     // 9. media libraries: join with live view and voice
 
@@ -108,7 +110,9 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
     WRITE_LOG(2, "curl_global_cleanup ReleaseInstance.");
     curl_global_cleanup();
 
-    // 11. discovery thread: joins with device discovery
+    // 11. discovery thread
+    WRITE_LOG(2, "Discovery_Uninit ReleaseInstance.");
+    Discovery_Uninit();
 
     // 12. the global object, 13. sockets
     delete g_pSigleObject;

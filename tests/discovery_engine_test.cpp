@@ -215,6 +215,35 @@ TEST_F(DiscoveryAddrChange, FullTextFieldsAreRefusedAndNothingIsSent)
     EXPECT_EQ(m_peer.WaitFor(1, 200).size(), 0u);
 }
 
+// The key is a setting whose default is the built-in one; a set key scrambles the next
+// change, and a mapping that would leave the printable characters is refused.
+TEST_F(DiscoveryAddrChange, ScramblerKeyIsASettingWithTheBuiltInDefault)
+{
+    char szOut[128] = {};
+    ASSERT_EQ(CDiscovery::ScramblePassword("AA", 2, sizeof(szOut), szOut, {0x00, 1, 'A'}), 0);
+    EXPECT_STREQ(szOut, "EBLO") << "0x41, then 0x41 ^ 0xFF: upper half first";
+
+    AnswerWith({Rsp("<d:result>256</d:result>")});
+    snprintf(m_stRecord.szPassword, sizeof(m_stRecord.szPassword), "AA");
+    ASSERT_EQ(Discovery_ModifyDeviceAddr(&m_stRecord), 0);
+    char szBuiltIn[128] = {};
+    ASSERT_EQ(CDiscovery::ScramblePassword("AA", 2, sizeof(szBuiltIn), szBuiltIn, DISCOVERY_SCRAMBLE_KEY), 0);
+    // The built-in mapping reaches '<' and '>', which travel escaped.
+    std::string strSent = ElementText(m_peer.WaitFor(1).at(0), "tns:AuthCode");
+    for (const auto &esc : {std::make_pair("&lt;", "<"), std::make_pair("&gt;", ">")})
+        for (size_t n; (n = strSent.find(esc.first)) != std::string::npos;)
+            strSent.replace(n, 4, esc.second);
+    EXPECT_EQ(strSent, szBuiltIn);
+
+    CDiscovery *pDiscovery = Discovery_Instance();
+    const ScrambleKey aRefused[] = {{0, 0, 'A'}, {0, 1, ' '}, {0, 6, '0'}, {0, 16, 0}};
+    for (const ScrambleKey &k : aRefused)
+        EXPECT_EQ(pDiscovery->SetScrambleKey(k), -1) << int(k.ucMultiplier) << " " << int(k.ucAddend);
+    ASSERT_EQ(pDiscovery->SetScrambleKey({0x00, 1, 'A'}), 0);
+    ASSERT_EQ(Discovery_ModifyDeviceAddr(&m_stRecord), 0);
+    EXPECT_EQ(ElementText(m_peer.WaitFor(2).at(1), "tns:AuthCode"), "EBLO");
+}
+
 TEST_F(DiscoveryAddrChange, NoInterfaceOrNoRelatedAnswerFails)
 {
     const std::vector<std::string> vecNone;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -21,6 +23,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "QUELMARSDK.h"
 
 // 127.A.B.n with A.B taken from the process number, so that parallel test programs never
 // share a peer address.
@@ -123,6 +127,30 @@ private:
     Responder m_fnRespond;
     std::vector<std::string> m_vecReceived;
     std::thread m_thread;
+};
+
+// The host's discovery callback in a test: every record it was handed, in order.
+class CDiscoveryRecords {
+public:
+    static void QUELMAR_CALL CallBack(DiscoveryDeviceInfo *pstInfo, void *pUser)
+    {
+        CDiscoveryRecords *pThis = static_cast<CDiscoveryRecords *>(pUser);
+        std::lock_guard<std::mutex> lock(pThis->m_mtx);
+        pThis->m_vec.push_back(*pstInfo);
+        pThis->m_cv.notify_all();
+    }
+    // Waits up to nTimeoutMs until at least nCount records have come; all received so far.
+    std::vector<DiscoveryDeviceInfo> WaitFor(size_t nCount, int nTimeoutMs = 3000)
+    {
+        std::unique_lock<std::mutex> lock(m_mtx);
+        m_cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] { return m_vec.size() >= nCount; });
+        return m_vec;
+    }
+
+private:
+    std::mutex m_mtx;
+    std::condition_variable m_cv;
+    std::vector<DiscoveryDeviceInfo> m_vec;
 };
 
 // The text of the first element with this qualified name, or "(absent)".

@@ -4,8 +4,6 @@
 
 #include <arpa/inet.h>
 
-#include <condition_variable>
-
 #include "discovery/DiscoveryO.h"
 #include "discovery_peer.h"
 #include "log_tail.h"
@@ -19,35 +17,13 @@ uint32_t HostOrder(const std::string &strAddr)
 
 const std::string kRoot = "onvif://www.onvif.org/";
 
-class CRecords {
-public:
-    static void CallBack(DiscoveryDeviceInfo *pstInfo, void *pUser)
-    {
-        CRecords *pThis = static_cast<CRecords *>(pUser);
-        std::lock_guard<std::mutex> lock(pThis->m_mtx);
-        pThis->m_vec.push_back(*pstInfo);
-        pThis->m_cv.notify_all();
-    }
-    std::vector<DiscoveryDeviceInfo> WaitFor(size_t nCount, int nTimeoutMs = 3000)
-    {
-        std::unique_lock<std::mutex> lock(m_mtx);
-        m_cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] { return m_vec.size() >= nCount; });
-        return m_vec;
-    }
-
-private:
-    std::mutex m_mtx;
-    std::condition_variable m_cv;
-    std::vector<DiscoveryDeviceInfo> m_vec;
-};
-
 class DiscoverySearch : public ::testing::Test {
 protected:
     void SetUp() override
     {
         LogTail::Instance();
         ASSERT_EQ(Discovery_Init(), 0);
-        ASSERT_EQ(Discovery_SetCallBack(CRecords::CallBack, &m_records), 0);
+        ASSERT_EQ(Discovery_SetCallBack(CDiscoveryRecords::CallBack, &m_records), 0);
         ASSERT_TRUE(m_peer.bound());
     }
     void TearDown() override { Discovery_Uninit(); }
@@ -59,7 +35,7 @@ protected:
     }
     uint16_t Port() { return Discovery_Instance()->DiscoveryPort(); }
 
-    CRecords m_records;
+    CDiscoveryRecords m_records;
     CDiscoveryPeer m_peer{PeerAddress(20)};
 };
 
