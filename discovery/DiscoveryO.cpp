@@ -19,7 +19,7 @@ namespace {
 constexpr int DISCOVERY_BUFFER_BYTES = 2097152;
 constexpr int DISCOVERY_MULTICAST_TTL = 10;
 // Short, as QUELMAR_Cleanup waits for the thread and the others it stops end at once.
-constexpr int DISCOVERY_RECEIVE_STEP_MS = 200;
+constexpr int DISCOVERY_RECEIVE_STEP_MS = 100;
 constexpr size_t DISCOVERY_ANSWER_IDS_KEPT = 256;
 constexpr const char *DISCOVERY_TO = "urn:schemas-xmlsoap-org:ws:2005:04:discovery";
 

@@ -21,7 +21,7 @@ constexpr uint16_t TRANS_CHANEL_PORT_LAST = 57998;
 // A datagram longer than this is dropped whole.
 constexpr int32_t TRANS_CHANEL_RECV_MAX = 2048;
 // The longest single wait of the receive loop, so a stop is seen within it.
-constexpr int32_t TRANS_CHANEL_WAIT_MS = 500;
+constexpr int32_t TRANS_CHANEL_WAIT_MS = 100;
 
 // The members are set before the channel enters the registry and only read after it, so
 // the registry's lock is all the guarding they need; only the owning device may be cleared
