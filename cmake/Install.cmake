@@ -67,7 +67,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(QUELMAR_DEB_RUNTIME libquelmarsdk${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${QUELMAR_DEB_RUNTIME})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS
-  "libc6 (>= 2.34), libstdc++6 (>= 12), libcurl4 (>= 7.88), libcjson1 (>= 1.7.15), libgsoap-2.8.124")
+  "libc6 (>= 2.34), libgcc-s1, libstdc++6 (>= 12), libcurl4 (>= 7.88), libcjson1 (>= 1.7.15), libgsoap-2.8.124")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
   "Client library for car-park devices\n The shared library libQUELMARSDK.so with the stand-in media libraries.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libquelmarsdk-dev)
@@ -78,7 +78,7 @@ set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
 set(CPACK_DEBIAN_DEVSIM_PACKAGE_NAME quelmar-devsim)
 set(CPACK_DEBIAN_DEVSIM_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_DEVSIM_PACKAGE_DEPENDS
-  "libc6 (>= 2.34), libstdc++6 (>= 12), libcurl4 (>= 7.88), libcjson1 (>= 1.7.15), libmicrohttpd12 (>= 0.9.75)")
+  "libc6 (>= 2.34), libgcc-s1, libstdc++6 (>= 12), libcurl4 (>= 7.88), libcjson1 (>= 1.7.15), libmicrohttpd12 (>= 0.9.75)")
 set(CPACK_COMPONENT_DEVSIM_DESCRIPTION
   "Simulated car-park device\n quelmar-devsim answers the device's REST interface on 127.0.0.1, for testing without hardware.")
 include(CPack)
