@@ -4,6 +4,8 @@
 
 #include "devsim/routes.h"
 
+#include <curl/curl.h>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -40,7 +42,8 @@ const char kHelp[] =
     "  --password TEXT  password (admin123)\n"
     "  --auth MODE      digest: libmicrohttpd judges every answer (default);\n"
     "                   digest-lenient: a nonce this device issued is good again;\n"
-    "                   basic; none\n"
+    "                   basic (the library logs in with Digest only, so this serves\n"
+    "                   other clients and calls after a login); none\n"
     "  --pictures DIR   send the files of DIR with the passages, two per passage (scene,\n"
     "                   plate) in name order; each must be below 2 MiB. Without it, two\n"
     "                   small BMP pictures of its own\n"
@@ -439,6 +442,11 @@ std::string Tool::NextPlate()
 Reply Tool::PostEvent(const Request &req)
 {
     const std::string strKind = req.Query("kind");
+    if (strKind != "vehicle" && strKind != "gate" && strKind != "alarm")
+        return JsonReply(400, "{\"error\":\"kind must be vehicle, gate or alarm\"}");
+    // Nobody to post to takes no plate, picture or number from the turn.
+    if (m_dev.Subscriptions().empty())
+        return JsonReply(409, "{\"kind\":" + JsonQuote(strKind) + ",\"posted\":0,\"listeners\":[]}");
     uint32_t dwSeq;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -456,19 +464,16 @@ Reply Tool::PostEvent(const Request &req)
                              "}",
                          strKind);
     }
-    if (strKind == "alarm") {
-        const std::string strType = req.Query("type").empty() ? "MotionAlarmOn" : req.Query("type");
-        const long lSrc = req.Query("src").empty() ? 1 : std::atol(req.Query("src").c_str());
-        const long lLevel = req.Query("level").empty() ? 1 : std::atol(req.Query("level").c_str());
-        return PostToAll(kAlarmPath,
-                         "{\"AlarmInfo\":{\"AlarmType\":" + JsonQuote(strType) +
-                             ",\"TimeStamp\":" + std::to_string(MillisecondsSinceEpoch()) +
-                             ",\"AlarmLevel\":" + std::to_string(lLevel) + ",\"AlarmSeq\":" + std::to_string(dwSeq) +
-                             ",\"AlarmSrcID\":" + std::to_string(lSrc) + ",\"AlarmSrcName\":\"Input " +
-                             std::to_string(lSrc) + "\"}}",
-                         strKind);
-    }
-    return JsonReply(400, "{\"error\":\"kind must be vehicle, gate or alarm\"}");
+    const std::string strType = req.Query("type").empty() ? "MotionAlarmOn" : req.Query("type");
+    const long lSrc = req.Query("src").empty() ? 1 : std::atol(req.Query("src").c_str());
+    const long lLevel = req.Query("level").empty() ? 1 : std::atol(req.Query("level").c_str());
+    return PostToAll(kAlarmPath,
+                     "{\"AlarmInfo\":{\"AlarmType\":" + JsonQuote(strType) +
+                         ",\"TimeStamp\":" + std::to_string(MillisecondsSinceEpoch()) +
+                         ",\"AlarmLevel\":" + std::to_string(lLevel) + ",\"AlarmSeq\":" + std::to_string(dwSeq) +
+                         ",\"AlarmSrcID\":" + std::to_string(lSrc) + ",\"AlarmSrcName\":\"Input " +
+                         std::to_string(lSrc) + "\"}}",
+                     strKind);
 }
 
 // Every subscribed listener once, however often it renewed or subscribed.
@@ -481,7 +486,8 @@ Reply Tool::PostToAll(const std::string &strPath, const std::string &strBody, co
     int nPosted = 0;
     for (uint16_t wPort : ports) {
         PostResult r = m_dev.PostNotification(wPort, strPath, strBody, 5000);
-        nPosted += r.curlCode == 0 ? 1 : 0;
+        // The listener answers passages and gate alarms, and closes on a general alarm.
+        nPosted += r.curlCode == CURLE_OK || r.curlCode == CURLE_GOT_NOTHING ? 1 : 0;
         strList += std::string(strList.empty() ? "" : ",") + "{\"port\":" + std::to_string(wPort) +
                    ",\"status\":" + std::to_string(r.status) + "}";
     }

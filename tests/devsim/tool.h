@@ -45,6 +45,8 @@ constexpr const char *kControlPath = "/devsim/post";
 
 class Tool {
 public:
+    // Sets the device's credentials and mode. Start adds a route that calls this tool:
+    // stop the device before the tool goes.
     Tool(Device &dev, const ToolOptions &opt);
     ~Tool();
     Tool(const Tool &) = delete;
