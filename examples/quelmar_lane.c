@@ -195,8 +195,7 @@ static void QUELMAR_CALL onVehicle(void *lpUserID, VehicleInfoData *pstInfo, voi
     pthread_mutex_lock(&pQueue->mutex);
     if (pQueue->uCount < LANE_QUEUE_LEN) {
         char *pszSlot = pQueue->aszPlate[(pQueue->uHead + pQueue->uCount) % LANE_QUEUE_LEN];
-        strncpy(pszSlot, pszPlate, QUELMAR_PLATE_LEN - 1);
-        pszSlot[QUELMAR_PLATE_LEN - 1] = '\0';
+        snprintf(pszSlot, QUELMAR_PLATE_LEN, "%.*s", QUELMAR_PLATE_LEN - 1, pszPlate);
         ++pQueue->uCount;
         pthread_cond_signal(&pQueue->cond);
     } else {
