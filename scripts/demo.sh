@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs the packages, builds the library, starts the simulated device and runs the
-# example host against it: log in, print the device information, log out, clean up.
+# Installs the packages, builds the library, starts the simulated device posting a vehicle
+# passage every two seconds, and runs the lane example against it for a few passages:
+# login, pictures written to files, gate opened for the allowed plate, LED text, logout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 port=8082
 ./scripts/deps.sh   # apt-get install of the build, test and simulator packages
 cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target quelmar_lane quelmar-devsim
 
 devsim=build/tests/quelmar-devsim
 if [ ! -x "$devsim" ]; then
@@ -14,7 +15,7 @@ if [ ! -x "$devsim" ]; then
   exit 1
 fi
 log=$(mktemp)
-"$devsim" "$port" admin admin123 >/dev/null 2>"$log" &
+"$devsim" --port "$port" --passages 2 --plates QM1234,ZX9876 >/dev/null 2>"$log" &
 sim=$!
 trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; rm -f "$log"' EXIT
 
@@ -37,4 +38,5 @@ if [ "$listening" != yes ]; then
 fi
 echo "simulated device listening on 127.0.0.1:$port"
 
-./build/quelmar_demo 127.0.0.1 "$port" admin admin123
+mkdir -p build/demo-pictures
+./build/quelmar_lane --port "$port" --allow QM1234 --out build/demo-pictures --passages 4 --seconds 60

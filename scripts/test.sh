@@ -14,3 +14,4 @@ for variant in plain sanitize; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 done
+./scripts/package_check.sh   # Debian packages, installed layout, examples built against them

@@ -1,20 +1,23 @@
-// quelmar-devsim: one simulated device on 127.0.0.1 for demos and manual tests.
-// Usage: quelmar-devsim [port [user [password]]]; prints the port, runs until SIGINT/SIGTERM.
+// quelmar-devsim: one simulated device on 127.0.0.1 for demos, manual tests and host
+// developers' own tests. quelmar-devsim --help tells its options and its control path.
 #include "devsim/devsim.h"
+#include "devsim/tool.h"
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <pthread.h>
 
 int main(int argc, char **argv)
 {
-    unsigned long ulPort = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 8082;
-    const char *pszUser = argc > 2 ? argv[2] : "admin";
-    const char *pszPassword = argc > 3 ? argv[3] : "admin123";
-    if (ulPort > 65535 || argc > 4) {
-        std::fprintf(stderr, "usage: %s [port [user [password]]]\n", argv[0]);
+    devsim::ToolOptions opt;
+    std::string strError;
+    if (!devsim::ParseToolOptions(argc, argv, opt, strError)) {
+        std::fprintf(stderr, "quelmar-devsim: %s (try --help)\n", strError.c_str());
         return 2;
+    }
+    if (opt.help) {
+        std::fputs(devsim::ToolHelp(), stdout);
+        return 0;
     }
 
     // Blocked before the server's threads start, so that only sigwait below sees them.
@@ -24,13 +27,16 @@ int main(int argc, char **argv)
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
-    devsim::Device dev(pszUser, pszPassword);
-    dev.SetObserver([](const devsim::Request &req) {
-        std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.uri.c_str(), req.status);
-    });
-    dev.SetRecording(false);
-    if (!dev.Start(static_cast<uint16_t>(ulPort))) {
-        std::fprintf(stderr, "cannot listen on 127.0.0.1:%lu\n", ulPort);
+    devsim::Device dev;
+    devsim::Tool tool(dev, opt);
+    if (!tool.LoadPictures(strError) || !tool.OpenRecord(strError)) {
+        std::fprintf(stderr, "quelmar-devsim: %s\n", strError.c_str());
+        return 1;
+    }
+    dev.SetRecording(false);   // the record goes to --record; a long run keeps nothing
+    tool.Start();
+    if (!dev.Start(opt.port)) {
+        std::fprintf(stderr, "quelmar-devsim: cannot listen on 127.0.0.1:%u\n", unsigned(opt.port));
         return 1;
     }
     std::printf("%u\n", dev.Port());
@@ -38,6 +44,7 @@ int main(int argc, char **argv)
 
     int nSig = 0;
     sigwait(&set, &nSig);
+    tool.Stop();
     dev.Stop();
     return 0;
 }

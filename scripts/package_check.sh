@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Builds the Debian packages, unpacks them into a scratch root, checks the layout and the
+# packages' dependencies, builds the examples against the unpacked files through pkg-config
+# and through find_package, and runs the lane example against the unpacked simulated device.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+build=${QUELMAR_PACKAGE_BUILD:-build-package}
+jobs=$(nproc)
+scratch=$(mktemp -d)
+sim=""
+cleanup() {
+  [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() { echo "package_check: $*" >&2; exit 1; }
+
+# Only what the packages hold is built; the install step then needs nothing else.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target QUELMARSDK ZODuvavi REZA_Duruvo VEZeru quelmar-devsim
+rm -rf "$build/debs"
+(cd "$build" && cpack -G DEB -B "$PWD/debs" >/dev/null)
+debs=("$build"/debs/*.deb)
+[ "${#debs[@]}" -eq 3 ] || fail "expected three packages, got: ${debs[*]}"
+
+root=$scratch/root
+for deb in "${debs[@]}"; do
+  dpkg-deb -x "$deb" "$root"
+done
+
+# The layout.
+lib=$(dirname "$(find "$root" -name 'libQUELMARSDK.so.*.*.*' -type f | head -1)")
+[ -d "$lib" ] || fail "no libQUELMARSDK.so.X.Y.Z in the packages"
+for f in "$root/usr/include/QUELMARSDK.h" "$lib/libQUELMARSDK.so" "$lib/libQUELMARSDK.so.3" \
+         "$lib/libZODuvavi.so" "$lib/libREZA_Duruvo.so" "$lib/libVEZeru.so" "$lib/pkgconfig/quelmarsdk.pc" \
+         "$lib/cmake/QUELMARSDK/QUELMARSDKConfig.cmake" "$root/usr/bin/quelmar-devsim"; do
+  [ -e "$f" ] || fail "missing ${f#"$root"}"
+done
+[ -L "$lib/libQUELMARSDK.so" ] && [ -L "$lib/libQUELMARSDK.so.3" ] || fail "the library's names are not symlinks"
+readelf -d "$lib/libQUELMARSDK.so.3" | grep -q 'SONAME.*\[libQUELMARSDK\.so\.3\]' || fail "SONAME is not libQUELMARSDK.so.3"
+"$root/usr/bin/quelmar-devsim" --help | grep -q -- '--pictures' || fail "quelmar-devsim --help"
+
+# Every library an installed program or library needs lies in the packages or in a
+# package the holding package depends on.
+cache=$(ldconfig -p)
+for deb in "${debs[@]}"; do
+  depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g')
+  while read -r file; do
+    file=$root/${file#./}
+    [ -f "$file" ] && [ ! -L "$file" ] && head -c 4 "$file" | grep -q ELF || continue
+    for needed in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+      [ -e "$lib/$needed" ] && continue
+      path=$(awk -v n="$needed" '$1 == n && /x86-64/ {print $NF}' <<<"$cache" | sed -n 1p)
+      [ -n "$path" ] || fail "${file#"$root"} needs $needed, which this machine lacks"
+      # Debian 12 has merged /usr: the package lists the file under /usr or under /.
+      owner=$( (dpkg -S "$path" || dpkg -S "/usr$path" || dpkg -S "${path#/usr}") 2>/dev/null | sed -n '1s/:.*//p')
+      [ -n "$owner" ] || fail "no package owns $path"
+      grep -qx "$owner" <<<"$depends" || fail "$(basename "$deb") lacks a dependency on $owner (for $needed)"
+    done
+  done < <(dpkg-deb -c "$deb" | awk '{print $6}')
+  for pkg in $depends; do
+    case "$pkg" in libquelmarsdk*) continue ;; esac
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+      fail "$(basename "$deb") depends on $pkg, which is not installed here"
+  done
+done
+
+examples=$root/usr/share/doc/QUELMARSDK/examples
+# Through pkg-config: the .pc names /usr; the sysroot puts the scratch root in front.
+mkdir -p "$scratch/pc"
+export PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$lib/pkgconfig
+flags=$(pkg-config --cflags quelmarsdk)
+libs=$(pkg-config --libs quelmarsdk)
+unset PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_LIBDIR
+for name in quelmar_demo quelmar_lane; do
+  cc -std=c99 -Wall -Wextra -Werror $flags "$examples/$name.c" $libs -pthread -o "$scratch/pc/$name"
+done
+# Through find_package, as a host project outside this tree.
+cmake -S "$src/tests/install" -B "$scratch/fp" -DCMAKE_PREFIX_PATH="$root/usr" \
+  -DQUELMAR_EXAMPLES_DIR="$examples" >/dev/null
+grep -q "QUELMARSDK_DIR:PATH=$root" "$scratch/fp/CMakeCache.txt" || fail "find_package found another QUELMARSDK"
+cmake --build "$scratch/fp" -j "$jobs" >/dev/null
+
+# The programs run on the unpacked library, against the unpacked simulated device.
+export LD_LIBRARY_PATH=$lib
+for exe in "$scratch/pc/quelmar_lane" "$scratch/fp/quelmar_lane"; do
+  ldd "$exe" | grep -q "libQUELMARSDK.so.3 => $lib/" || fail "$exe does not load the unpacked library"
+  ldd "$exe" | grep -q "not found" && fail "$exe: a library is not found"
+done
+"$root/usr/bin/quelmar-devsim" --port 0 --passages 1 --plates QM1234,ZX9876 \
+  >"$scratch/devsim.out" 2>"$scratch/devsim.err" &
+sim=$!
+for _ in $(seq 100); do
+  port=$(head -1 "$scratch/devsim.out" 2>/dev/null || true)
+  [ -n "$port" ] && break
+  kill -0 "$sim" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "${port:-}" ] || { cat "$scratch/devsim.err" >&2; fail "the simulated device did not start"; }
+
+"$scratch/fp/quelmar_demo" 127.0.0.1 "$port" >"$scratch/demo.out" || fail "quelmar_demo (find_package) failed"
+mkdir -p "$scratch/pictures"
+timeout 60 "$scratch/pc/quelmar_lane" --port "$port" --allow QM1234 --out "$scratch/pictures" \
+  --passages 2 --seconds 40 >"$scratch/lane.out" || { cat "$scratch/lane.out" >&2; fail "quelmar_lane failed"; }
+cat "$scratch/lane.out"
+grep -q "QM1234: on the allow list .*gate opened" "$scratch/lane.out" || fail "the gate was not opened for QM1234"
+grep -q "ZX9876: not on the allow list" "$scratch/lane.out" || fail "ZX9876 was let in"
+grep -q "logged out" "$scratch/lane.out" || fail "quelmar_lane did not log out"
+[ "$(find "$scratch/pictures" -name 'passage-*' | wc -l)" -eq 4 ] || fail "expected four pictures"
+echo "package_check: packages, layout, both builds and the lane run are good"
