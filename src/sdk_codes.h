@@ -34,6 +34,10 @@ constexpr int32_t CODE_FAILED_KEEP_ERROR = INT32_MIN;
 // and this stands for its result until it is.
 constexpr int32_t CODE_UPLOAD_TRANSFER_MISSING = QUELMAR_ERR_GENERAL;
 
+// Media: the streaming library's start codes that the host sees under codes of its own.
+constexpr int32_t CODE_RM_START_BUSY = 313;
+constexpr int32_t CODE_RM_START_REFUSED = 318;
+
 } // namespace ns_Marobi
 
 #endif
