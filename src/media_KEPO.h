@@ -27,16 +27,7 @@ public:
                              std::string &strPassword);
     // The talk URL of a channel (already mapped by the manager); 0 or a status.
     int32_t GetAudioComUrl(int32_t nChannel, std::string &strUrl);
-
-private:
-    int32_t mediaCall(const std::string &strUri, const KepoRestTexts &texts,
-                      const LogFormat<'d', 's', 's'> &pszParseFail, KepoReply &reply, KepoCall &call);
 };
-
-// A device text with every credential it may carry blanked out: the user part of a URL
-// ("scheme://user:password@") and the values of "LoginName", "PIN" and "Password", so that
-// a stream reply can be logged.
-std::string RedactCredentials(const std::string &strText);
 
 } // namespace ns_Marobi
 
