@@ -747,7 +747,7 @@ typedef struct {
 #define QUELMAR_EXCEPTION_STREAM_OTHER  0xFFFF
 #define QUELMAR_EXCEPTION_PLAYER_BASE   1000
 
-/* The longest file name the recording and snapshot take, in bytes with the terminator. */
+/* The buffer the recording and snapshot convert a file name into. */
 #define QUELMAR_MEDIA_FILE_NAME_LEN     260
 
 /* Records handed to the media callbacks; valid only during the call. */
@@ -815,7 +815,8 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetPlayDisplayCB(void *lpUserID, PlayDi
                                                           void *pUser);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_RealPlay(void *lpUserID, int32_t dwStreamType, void *hPlayWnd);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StopRealPlay(void *lpUserID);
-/* File names are UTF-8 texts of less than QUELMAR_MEDIA_FILE_NAME_LEN bytes. */
+/* File names are non-empty UTF-8 texts of at most QUELMAR_MEDIA_FILE_NAME_LEN - 2 bytes;
+ * any other name is refused with 102. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SaveRealData(void *lpUserID, const char *pszFileName, int32_t dwFormat);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StopSaveRealData(void *lpUserID);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetResolution(void *lpUserID, int32_t *pdwWidth, int32_t *pdwHeight);

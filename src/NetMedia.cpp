@@ -14,8 +14,6 @@ namespace ns_Marobi {
 
 namespace {
 
-constexpr int32_t PLAYER_OK = 1;
-constexpr int32_t PACKET_BUFFER_SIZE = 2000;
 constexpr int32_t STREAM_PAYLOAD_ROOM = 2;
 constexpr int32_t LINK_MODE_NORMAL = 1;
 

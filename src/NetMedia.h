@@ -26,6 +26,8 @@ enum NetMediaKind : int32_t {
 };
 
 constexpr int32_t MEDIA_DECODE_CHANNELS = 128;
+constexpr int32_t PLAYER_OK = 1;              // the player's success; its failures read its last error
+constexpr int32_t PACKET_BUFFER_SIZE = 2000;  // what every session's port is given
 constexpr int32_t VOICE_MODE_TALK = 3;    // sound output and microphone
 constexpr int32_t VOICE_MODE_INPUT = 2;   // sound output only
 

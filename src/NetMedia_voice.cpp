@@ -11,8 +11,6 @@ namespace ns_Marobi {
 
 namespace {
 
-constexpr int32_t PLAYER_OK = 1;
-constexpr int32_t PACKET_BUFFER_SIZE = 2000;
 constexpr int32_t TALK_TIMEOUT_S = 10;
 constexpr int32_t FULL_VOLUME = 255;
 
