@@ -807,6 +807,128 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetSerialDataTrans(void *lpUserID,
                                                            SerialDataTransInfo *pstSerialDataTransInfo);
 
 
+/* ---- Live view, recording, snapshot and voice ----
+ * Every media export takes the device handle; the library finds the device's session of
+ * the export's kind (live view, voice talk or voice input). Video display, recording and
+ * voice run through the maker's player and streaming libraries. */
+#define QUELMAR_ERR_MEDIA_DEVICE_NOT_FOUND  11202  /* the media exports' unknown device handle */
+#define QUELMAR_ERR_MEDIA_NO_SESSION        2003   /* no live view or voice talk; a failed voice input */
+#define QUELMAR_ERR_MEDIA_NO_VOICE_SESSION  2101   /* no voice session for a voice stop or voice input */
+#define QUELMAR_ERR_MEDIA_STREAM_START      2001   /* the stream did not start, a direct-connection URL,
+                                                      or no send socket for voice */
+#define QUELMAR_ERR_MEDIA_STREAM_BUSY       2004   /* the streaming library's start code 313 */
+#define QUELMAR_ERR_MEDIA_STREAM_REFUSED    2301   /* the streaming library's start code 318 */
+#define QUELMAR_ERR_MEDIA_NO_LOCAL_PORT     316    /* no free local UDP port for a voice stream */
+#define QUELMAR_ERR_MEDIA_NO_URL            204    /* the device's reply carries no "URL" text */
+#define QUELMAR_ERR_PLAYER_BASE             1000   /* plus the player's own error code */
+
+/* Exception events of a media session's device: 401 to 406 for the stream's error types 0
+ * to 5, 0xFFFF for any other stream error, 1000 plus the player's error type. */
+#define QUELMAR_EXCEPTION_STREAM_BASE   401
+#define QUELMAR_EXCEPTION_STREAM_OTHER  0xFFFF
+#define QUELMAR_EXCEPTION_PLAYER_BASE   1000
+
+/* The buffer the recording and snapshot convert a file name into. */
+#define QUELMAR_MEDIA_FILE_NAME_LEN     260
+
+/* Records handed to the media callbacks; valid only during the call. */
+typedef struct {
+    uint64_t u64TimeStamp;
+    int32_t nWidth;
+    int32_t nHeight;
+    int32_t nFrameType;      /* 0, 1 or 2; a type the library does not know as the player gave it */
+    int32_t nFrameRate;
+    int32_t nFrameLen;
+    uint64_t u64FrameNo;
+    uint8_t byReserved[8];   /* zero */
+} ParseVideoFrameInfo;
+
+typedef struct {
+    uint64_t u64TimeStamp;
+    uint64_t u64PlaneY;
+    uint64_t u64PlaneU;
+    uint64_t u64PlaneV;
+    int32_t nWidth;
+    int32_t nHeight;
+    int32_t nStrideY;
+    int32_t nStrideU;
+    int32_t nStrideV;
+    int32_t nPixelFormat;
+    uint8_t byReserved[8];   /* zero */
+    uint64_t u64FrameNo;
+} DecodeVideoFrameInfo;
+
+typedef struct {
+    uint64_t u64TimeStamp;
+    int32_t nSampleRate;
+    int32_t nChannels;
+} AudioFrameInfo;
+
+/* What accompanies one block of voice data; passed to the player unchanged. */
+typedef struct {
+    int32_t nEncodeType;
+    int32_t nSampleRate;
+    int32_t nChannels;
+} VoiceInputInfo;
+
+/* The media callbacks run on the player's threads with the device handle first; they may
+ * call media exports of the same device. */
+typedef void (QUELMAR_CALL *PlayDataCallBack_PF)(void *lpUserID, const uint8_t *pBuffer, uint32_t dwBufSize,
+                                                 uint32_t dwDataType, void *pUser);
+typedef void (QUELMAR_CALL *PlayParseCallBack_PF)(void *lpUserID, const ParseVideoFrameInfo *pstFrameInfo,
+                                                  void *pUser);
+typedef void (QUELMAR_CALL *PlayDecodeVideoCallBack_PF)(void *lpUserID, const DecodeVideoFrameInfo *pstFrameInfo,
+                                                        void *pUser);
+typedef void (QUELMAR_CALL *PlayDisplayCallBack_PF)(void *lpUserID, void *hDC, void *pUser);
+typedef void (QUELMAR_CALL *DecodeAudioCallBack_PF)(void *lpUserID, const AudioFrameInfo *pstFrameInfo, void *pUser);
+typedef void (QUELMAR_CALL *ParseVoiceCallBack_PF)(void *lpUserID, const AudioFrameInfo *pstFrameInfo, void *pUser,
+                                                   int32_t nValue);
+
+/* Live view: a null window decodes the stream without showing it. The callback setters act
+ * on the device's live view; a null callback removes the registration. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetPlayDataCallBack(void *lpUserID, PlayDataCallBack_PF pfCallBack,
+                                                             int32_t dwFlag, void *pUser);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetPlayParseCB(void *lpUserID, PlayParseCallBack_PF pfCallBack,
+                                                        int32_t dwFlag, void *pUser);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetPlayDecodeVideoCB(void *lpUserID, PlayDecodeVideoCallBack_PF pfCallBack,
+                                                              int32_t dwFlag, void *pUser);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetPlayDisplayCB(void *lpUserID, PlayDisplayCallBack_PF pfCallBack,
+                                                          void *pUser);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_RealPlay(void *lpUserID, int32_t dwStreamType, void *hPlayWnd);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StopRealPlay(void *lpUserID);
+/* File names are non-empty UTF-8 texts of at most QUELMAR_MEDIA_FILE_NAME_LEN - 2 bytes;
+ * any other name is refused with 102. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SaveRealData(void *lpUserID, const char *pszFileName, int32_t dwFormat);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StopSaveRealData(void *lpUserID);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetResolution(void *lpUserID, int32_t *pdwWidth, int32_t *pdwHeight);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_CapturePicture(void *lpUserID, const char *pszFileName,
+                                                        int32_t dwCaptureMode);
+
+/* Voice talk: the device's audio plays on the host's sound output and the microphone is
+ * sent to the device; the sound and microphone exports act on it. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StartVoiceCom(void *lpUserID, DecodeAudioCallBack_PF pfCallBack,
+                                                       void *pUser);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StopVoiceCom(void *lpUserID);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_OpenMic(void *lpUserID);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_CloseMic(void *lpUserID);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_MicVolumeControl(void *lpUserID, int32_t dwVolume);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetMicVolume(void *lpUserID, int32_t *pdwVolume);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetMuteStatus(void *lpUserID, int32_t *pdwStatus);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetMuteStatus(void *lpUserID, int32_t dwStatus);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_OpenSound(void *lpUserID);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SoundVolumeControl(void *lpUserID, int32_t dwVolume);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSoundVolume(void *lpUserID, int32_t *pdwVolume);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_CloseSound(void *lpUserID);
+
+/* Voice input: the host hands blocks of voice data to be sent to the device. */
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StartInputVoiceSrv(void *lpUserID);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StopInputVoiceSrv(void *lpUserID);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_InputVoiceData(void *lpUserID, const uint8_t *pData, int32_t dwDataLen,
+                                                        const VoiceInputInfo *pstVoiceInfo);
+QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetParseVoiceDataCB(void *lpUserID, ParseVoiceCallBack_PF pfCallBack,
+                                                             int32_t dwFlag, void *pUser);
+
+
 /* Discovery: devices found on the local network, and a device's address change. */
 #define QUELMAR_DISCOVERY_TEXT_LEN 64
 

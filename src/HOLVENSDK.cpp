@@ -7,6 +7,7 @@
 #include "common/bp/bp_log.h"
 #include "discovery/DiscoveryO.h"
 #include "platform/net.h"
+#include "src/NetMedia.h"
 #include "src/export_frame.h"
 #include "src/alarmThread_KEPO.h"
 #include "src/eventServer_thread.h"
@@ -51,7 +52,8 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
     // 8. discovery thread
     Discovery_Init();
 
-    // 9. media libraries: join with live view and voice
+    // 9. media libraries, once per process (their callbacks again after a cleanup)
+    initMediaModules(MEDIA_DECODE_CHANNELS);
 
     // 10. notification listener: bound before we return, so a login finds its port
     g_pSigleObject->startThread(&CSigleObject::m_pAlarmServerThread);
@@ -63,6 +65,10 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
 // Shut-down, in this order; a step whose part does not exist does nothing.
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
 {
+    // 0. media sessions left open, then the media libraries' callbacks: none may reach a
+    //    session, device or thread of ours once the steps below have freed them
+    shutMediaModules();
+
     // 1. notification listener
     WRITE_LOG(2, "CAlarmServerThreadKEPO_Old ReleaseInstance.");
     CAlarmServerThreadKEPO_Old::ReleaseInstance();

@@ -6,6 +6,7 @@
 #include "src/export_frame.h"
 #include "src/HOLVENSDK_session.h"
 #include "src/NetKEPO.h"
+#include "src/NetMedia.h"
 #include "src/alarmThread_KEPO.h"
 #include "src/serial_channel.h"
 #include "src/sigleObject.h"
@@ -131,6 +132,8 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Logout(void *lpUserID)
         pGlobal->removeKeepAliveDevice(lpUserID);
         pGlobal->removeReSubscribeDevice(lpUserID);
         QUELMAR_Unsubscribe(lpUserID);
+        // Its live views and voice talks end here; a device without one keeps the last error.
+        stopMediaForLogout(lpUserID);
         CNetKEPO *pDevice = pGlobal->takeDevice(lpUserID);
         if (pDevice == nullptr) {
             WRITE_LOG(4, "QUELMAR_Logout. Not find the device userID : %p", lpUserID);

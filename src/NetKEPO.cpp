@@ -263,6 +263,17 @@ int32_t CNetKEPO::updateChannelList()
     return m_manager.updateChannelList();
 }
 
+int32_t CNetKEPO::getLiveStreamURL(const PreviewInfo &stPreview, std::string &strUrl, std::string &strUserName,
+                                   std::string &strPassword)
+{
+    return m_manager.getLiveStreamURL(stPreview, strUrl, strUserName, strPassword);
+}
+
+int32_t CNetKEPO::getAudioComUrl(int32_t nChannel, std::string &strUrl)
+{
+    return m_manager.getAudioComUrl(nChannel, strUrl);
+}
+
 int32_t CNetKEPO::getDeviceBaseInfo(DeviceInfo *pstDeviceInfo)
 {
     int32_t nRet = m_manager.getDeviceBaseInfo(pstDeviceInfo);

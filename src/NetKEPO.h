@@ -59,6 +59,10 @@ public:
     virtual void getKeepAliveUrl(std::string &strUrl) = 0;
     // channel list
     virtual int32_t updateChannelList() = 0;
+    // media: the live-stream URL (with the stream's own credentials, if any) and the talk URL
+    virtual int32_t getLiveStreamURL(const PreviewInfo &stPreview, std::string &strUrl, std::string &strUserName,
+                                     std::string &strPassword) = 0;
+    virtual int32_t getAudioComUrl(int32_t nChannel, std::string &strUrl) = 0;
 
     virtual int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) = 0;
     // configuration: network interface, time, device ID, serial ports and serial data
@@ -214,6 +218,10 @@ public:
     void getKeepAliveUrl(std::string &strUrl) override;
     // channel list
     int32_t updateChannelList() override;
+    // media
+    int32_t getLiveStreamURL(const PreviewInfo &stPreview, std::string &strUrl, std::string &strUserName,
+                             std::string &strPassword) override;
+    int32_t getAudioComUrl(int32_t nChannel, std::string &strUrl) override;
 
     int32_t getDeviceBaseInfo(DeviceInfo *pstDeviceInfo) override;
     // configuration: network interface, time, device ID, serial ports and serial data

@@ -1,7 +1,9 @@
 // The REST call template and the reply envelope: the opening step of a call, the one
-// exchange every transfer goes through, and the "Response" envelope reader.
+// exchange every transfer goes through, the "Response" envelope reader, and the blanking of
+// credentials in the replies it logs.
 #include "src/kepo_area.h"
 
+#include <cctype>
 #include <cjson/cJSON.h>
 #include <cstring>
 
@@ -37,6 +39,72 @@ void KepoReply::reset()
     pCreatedID = nullptr;
 }
 
+namespace {
+
+constexpr const char REDACTED[] = "***";
+
+bool EqualNoCase(const std::string &strText, size_t nPos, const char *pszWord)
+{
+    size_t nLen = strlen(pszWord);
+    if (nPos + nLen > strText.size())
+        return false;
+    for (size_t i = 0; i < nLen; ++i) {
+        if (tolower(static_cast<unsigned char>(strText[nPos + i])) != tolower(static_cast<unsigned char>(pszWord[i])))
+            return false;
+    }
+    return true;
+}
+
+// "://user:password@host" loses what stands between "://" and the '@' that ends the
+// authority's user part.
+void RedactUserInfo(std::string &strText)
+{
+    for (size_t pos = strText.find("://"); pos != std::string::npos; pos = strText.find("://", pos + 1)) {
+        const size_t nStart = pos + 3;
+        const size_t nEnd = strText.find_first_of("/?#\" \t\r\n", nStart);
+        const size_t nAt = strText.rfind('@', nEnd == std::string::npos ? std::string::npos : nEnd - 1);
+        if (nAt == std::string::npos || nAt < nStart || (nEnd != std::string::npos && nAt > nEnd))
+            continue;
+        strText.replace(nStart, nAt - nStart, REDACTED);
+    }
+}
+
+// "Key" : "value" loses its value, for each key named (any case, as the reader finds them).
+void RedactMembers(std::string &strText)
+{
+    static const char *const KEYS[] = {"\"LoginName\"", "\"PIN\"", "\"Password\""};
+    for (const char *pszKey : KEYS) {
+        for (size_t pos = 0; pos < strText.size(); ++pos) {
+            if (!EqualNoCase(strText, pos, pszKey))
+                continue;
+            size_t p = pos + strlen(pszKey);
+            while (p < strText.size() && isspace(static_cast<unsigned char>(strText[p])))
+                ++p;
+            if (p >= strText.size() || strText[p] != ':')
+                continue;
+            ++p;
+            while (p < strText.size() && isspace(static_cast<unsigned char>(strText[p])))
+                ++p;
+            if (p >= strText.size() || strText[p] != '"')
+                continue;
+            size_t nEnd = p + 1;
+            while (nEnd < strText.size() && strText[nEnd] != '"')
+                nEnd += strText[nEnd] == '\\' ? 2 : 1;
+            strText.replace(p + 1, (nEnd < strText.size() ? nEnd : strText.size()) - p - 1, REDACTED);
+        }
+    }
+}
+
+} // namespace
+
+std::string RedactCredentials(const std::string &strText)
+{
+    std::string strOut = strText;
+    RedactUserInfo(strOut);
+    RedactMembers(strOut);
+    return strOut;
+}
+
 int32_t ParseResponse(const char *pszReply, KepoReply &reply)
 {
     reply.reset();
@@ -50,7 +118,7 @@ int32_t ParseResponse(const char *pszReply, KepoReply &reply)
     if (pszOpen != nullptr && strchr(pszReply, '}') != nullptr)
         pDoc = cJSON_Parse(pszOpen);
     if (pDoc == nullptr) {
-        WRITE_LOG(4, "Parse response message fail, RetBuf : %s", pszReply);
+        WRITE_LOG(4, "Parse response message fail, RetBuf : %s", RedactCredentials(pszReply).c_str());
         return QUELMAR_ERR_BAD_REPLY;
     }
     cJSON *pResponse = cJSON_GetObjectItem(pDoc, "Response");
@@ -76,10 +144,10 @@ int32_t ParseResponse(const char *pszReply, KepoReply &reply)
     }
     cJSON *pCreatedID = cJSON_GetObjectItem(pResponse, "CreatedID");
     if (pCreatedID == nullptr)
-        WRITE_LOG(4, "Parse response, Get CreatedID failed. RetBuf : %s", pszReply);
+        WRITE_LOG(4, "Parse response, Get CreatedID failed. RetBuf : %s", RedactCredentials(pszReply).c_str());
     cJSON *pData = cJSON_GetObjectItem(pResponse, "Data");
     if (pData == nullptr) {
-        WRITE_LOG(4, "Parse response, Get Data failed. RetBuf : %s", pszReply);
+        WRITE_LOG(4, "Parse response, Get Data failed. RetBuf : %s", RedactCredentials(pszReply).c_str());
         cJSON_Delete(pDoc);
         return QUELMAR_ERR_BAD_REPLY;
     }
@@ -267,7 +335,7 @@ int32_t CKepoArea::restCall(KepoMethod enMethod, const std::string &strUri, cons
     nRet = ParseResponse(call.strReply.c_str(), reply);
     if (nRet != CODE_OK) {
         if (!texts.pszParseFail.empty())
-            WRITE_LOG(4, texts.pszParseFail.get(), nRet, call.strUrl.c_str(), call.strReply.c_str());
+            WRITE_LOG(4, texts.pszParseFail.get(), nRet, call.strUrl.c_str(), RedactCredentials(call.strReply).c_str());
         reply.reset();
         return nRet;
     }

@@ -77,6 +77,10 @@ struct KepoReply {
     void reset();
 };
 int32_t ParseResponse(const char *pszReply, KepoReply &reply);
+// A device text with every credential it may carry blanked out, for the log: the user part
+// of a URL ("scheme://user:password@") and the values of "LoginName", "PIN" and "Password"
+// (a stream-URL reply hands out such a pair).
+std::string RedactCredentials(const std::string &strText);
 
 class CKepoBase {
 public:

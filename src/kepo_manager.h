@@ -77,6 +77,25 @@ public:
     int32_t updateChannelList() { return m_network.getChannel(); }
     CKepoNetwork &network() { return m_network; }
 
+    // media; the talk channel is mapped by the device type first
+    int32_t getLiveStreamURL(const PreviewInfo &stPreview, std::string &strUrl, std::string &strUserName,
+                             std::string &strPassword)
+    {
+        return m_media.getLiveStreamURL(stPreview, strUrl, strUserName, strPassword);
+    }
+    int32_t getAudioComUrl(int32_t nChannel, std::string &strUrl)
+    {
+        return m_media.GetAudioComUrl(mapTalkChannel(nChannel), strUrl);
+    }
+    // Devices of types 1 to 3 count their talk channels from 0.
+    int32_t mapTalkChannel(int32_t nChannel)
+    {
+        const int32_t nType = getLoginInfo().nDeviceType;
+        if (nType < 1 || nType > 3)
+            return nChannel;
+        return nChannel > 0 ? nChannel - 1 : 0;
+    }
+
     // IO: serial transparent channel
     int32_t getSerialTrans(DeviceSerialTransInfo *pstInfo) { return m_io.getSerialTrans(pstInfo); }
     int32_t setSerialTrans(const DeviceSerialTransInfo *pstInfo) { return m_io.setSerialTrans(pstInfo); }

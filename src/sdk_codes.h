@@ -33,6 +33,10 @@ constexpr int32_t CODE_KEEPALIVE_INVALID_TIME = 11213;
 // the host's last error stays as it was (no such entry, a socket that failed).
 constexpr int32_t CODE_FAILED_KEEP_ERROR = INT32_MIN;
 
+// Media: the streaming library's start codes that the host sees under codes of its own.
+constexpr int32_t CODE_RM_START_BUSY = 313;
+constexpr int32_t CODE_RM_START_REFUSED = 318;
+
 } // namespace ns_Marobi
 
 #endif

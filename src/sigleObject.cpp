@@ -4,6 +4,7 @@
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
 #include "src/NetKEPO.h"
+#include "src/NetMedia.h"
 #include "src/alarmThread_KEPO.h"
 #include "src/keepAlive_thread.h"
 #include "src/sdk_codes.h"
@@ -141,6 +142,98 @@ void CSigleObject::removeReSubscribeDevice(const void *lpUserID)
     CReSubScribeThread *pThread = m_pReSubscribeThread.load();
     if (pThread != nullptr && pThread->hasDevice(lpUserID) == 0)
         pThread->removeDevice(lpUserID);
+}
+
+void CSigleObject::addMedia(CNetMedia *pSession)
+{
+    CWriteGuard guard(m_rwMedia);
+    m_mapMedia[pSession] = pSession;
+}
+
+void CSigleObject::eraseMediaHandle(CNetMedia *pSession)
+{
+    {
+        CWriteGuard guard(m_rwMedia);
+        if (m_mapMedia.erase(pSession) == 0)
+            WRITE_LOG(4, "eraseMediaHandle. Not find the play handle : %p", static_cast<void *>(pSession));
+    }
+    releaseObject(pSession);
+}
+
+namespace {
+
+// The first session of the registry, in its order, that the test accepts.
+template <class Match>
+std::map<const void *, CNetMedia *>::iterator FirstMedia(std::map<const void *, CNetMedia *> &map, Match fnMatch)
+{
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (fnMatch(*it->second))
+            return it;
+    }
+    return map.end();
+}
+
+} // namespace
+
+CNetMedia *CSigleObject::findMedia(const void *lpUserID, int32_t nKind)
+{
+    CReadGuard guard(m_rwMedia);
+    auto it = FirstMedia(m_mapMedia, [&](CNetMedia &m) { return m.getUserID() == lpUserID && m.getMediaKind() == nKind; });
+    if (it == m_mapMedia.end())
+        return nullptr;
+    it->second->AddRef();
+    return it->second;
+}
+
+CNetMedia *CSigleObject::takeMedia(const void *lpUserID, int32_t nKind)
+{
+    CWriteGuard guard(m_rwMedia);
+    auto it = FirstMedia(m_mapMedia, [&](CNetMedia &m) { return m.getUserID() == lpUserID && m.getMediaKind() == nKind; });
+    if (it == m_mapMedia.end())
+        return nullptr;
+    CNetMedia *pSession = it->second;
+    m_mapMedia.erase(it);
+    return pSession;
+}
+
+std::vector<CNetMedia *> CSigleObject::takeAllMedia()
+{
+    CWriteGuard guard(m_rwMedia);
+    std::vector<CNetMedia *> vecSessions;
+    for (auto &entry : m_mapMedia)
+        vecSessions.push_back(entry.second);
+    m_mapMedia.clear();
+    return vecSessions;
+}
+
+CNetMedia *CSigleObject::findMediaBySessionNo(int32_t nSessionNo)
+{
+    CReadGuard guard(m_rwMedia);
+    auto it = FirstMedia(m_mapMedia, [&](CNetMedia &m) { return m.ownsSessionNo(nSessionNo); });
+    if (it == m_mapMedia.end())
+        return nullptr;
+    it->second->AddRef();
+    return it->second;
+}
+
+CNetMedia *CSigleObject::findMediaByPort(int32_t nPort)
+{
+    CReadGuard guard(m_rwMedia);
+    auto it = FirstMedia(m_mapMedia, [&](CNetMedia &m) { return m.ownsPort(nPort); });
+    if (it == m_mapMedia.end())
+        return nullptr;
+    it->second->AddRef();
+    return it->second;
+}
+
+bool CSigleObject::findMediaPortBySessionNo(int32_t nSessionNo, int32_t &nPort)
+{
+    CReadGuard guard(m_rwMedia);
+    auto it = FirstMedia(m_mapMedia, [&](CNetMedia &m) { return m.ownsSessionNo(nSessionNo); });
+    if (it == m_mapMedia.end())
+        return false;
+    nPort = it->second->getPort();
+    return true;
 }
 
 void CSigleObject::startKeepAliveThread()

@@ -128,8 +128,22 @@ public:
     // Held exclusively while a Digest client nonce is made.
     CRWLock m_rwNonce;
 
+    // Media sessions (bodies in src/sigleObject.cpp), each under m_rwMedia: the registry
+    // holds a session's first reference, visited in ascending address order; a find adds a
+    // reference for its caller, a take passes the registry's to it.
     CRWLock m_rwMedia;
     std::map<const void *, CNetMedia *> m_mapMedia;
+    void addMedia(CNetMedia *pSession);
+    void eraseMediaHandle(CNetMedia *pSession);
+    CNetMedia *findMedia(const void *lpUserID, int32_t nKind);
+    CNetMedia *takeMedia(const void *lpUserID, int32_t nKind);
+    std::vector<CNetMedia *> takeAllMedia();
+    // Only a number a session holds now matches, so a report for a number never handed
+    // out (0 included) reaches no session.
+    CNetMedia *findMediaBySessionNo(int32_t nSessionNo);
+    CNetMedia *findMediaByPort(int32_t nPort);
+    // The player port of the session streaming under the number, without a reference.
+    bool findMediaPortBySessionNo(int32_t nSessionNo, int32_t &nPort);
 
 private:
     static void logNotStarted(const char *pszNotStarted);
