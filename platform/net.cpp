@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace plat {
 
 namespace {
@@ -175,6 +177,44 @@ int SendOnce(int fd, const char *pData, size_t nSize)
 {
     ssize_t n = send(fd, pData, nSize, MSG_NOSIGNAL);
     return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int PollReadable(PollItem *pItems, size_t nCount, int nTimeoutMs)
+{
+    static thread_local std::vector<struct pollfd> s_fds;   // reused: the loop calls this often
+    s_fds.resize(nCount);
+    for (size_t i = 0; i < nCount; ++i)
+        s_fds[i] = {pItems[i].fd, POLLIN, 0};
+    int rc = poll(s_fds.data(), static_cast<nfds_t>(nCount), nTimeoutMs);
+    if (rc < 0)
+        return errno == EINTR ? 0 : -1;
+    for (size_t i = 0; i < nCount; ++i)
+        pItems[i].bReady = pItems[i].fd >= 0 && (s_fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    return rc;
+}
+
+int AcceptNow(int fd, std::string &strPeer)
+{
+    struct sockaddr_in peer = {};
+    socklen_t nLen = sizeof(peer);
+    int conn = accept4(fd, reinterpret_cast<struct sockaddr *>(&peer), &nLen, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (conn < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED ? -2 : -1;
+    strPeer = peer.sin_family == AF_INET ? InetNtoa(peer.sin_addr.s_addr) : std::string();
+    return conn;
+}
+
+int RecvNow(int fd, char *pBuf, size_t nSize)
+{
+    ssize_t n = recv(fd, pBuf, nSize, 0);
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? -2 : -1;
+    return static_cast<int>(n);
+}
+
+int ShutdownWrite(int fd)
+{
+    return shutdown(fd, SHUT_WR) == 0 ? 0 : -1;
 }
 
 } // namespace plat

@@ -42,6 +42,23 @@ int RecvTimeout(int fd, char *pBuf, size_t nSize, int nTimeoutMs);
 // One send that never raises SIGPIPE: the bytes sent, or -1.
 int SendOnce(int fd, const char *pData, size_t nSize);
 
+// Many connections on one thread: non-blocking sockets and one wait over all of them.
+struct PollItem {
+    int fd;       // negative: not watched this time
+    bool bReady;  // set by PollReadable: data, end of stream or an error to read
+};
+// Waits at most nTimeoutMs until one of the items is readable: the number ready, 0 when
+// none became ready (or a signal cut the wait), -1 on an error of the wait.
+int PollReadable(PollItem *pItems, size_t nCount, int nTimeoutMs);
+// Accepts one pending connection as a non-blocking socket: its descriptor, -2 when none is
+// pending, -1 on a failed accept. strPeer as for AcceptTimeout.
+int AcceptNow(int fd, std::string &strPeer);
+// Reads what has arrived, up to nSize bytes: the count, 0 when the peer closed, -2 when
+// nothing is there yet, -1 on an error.
+int RecvNow(int fd, char *pBuf, size_t nSize);
+// Ends our side of the stream while the peer's bytes can still be read.
+int ShutdownWrite(int fd);
+
 } // namespace plat
 
 #endif

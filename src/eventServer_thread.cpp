@@ -1,8 +1,9 @@
-// The notification listener: binds the first free port of its range, reads one request per
-// connection until its JSON braces balance, answers the kinds that expect an answer and
-// hands the request to the handler of its kind.
+// The notification listener: binds the first free port of its range and serves its
+// connections side by side on one thread, one poll over non-blocking sockets. Each reads one
+// request until its JSON braces balance, is answered by kind and handed to its handler.
 #include "src/eventServer_thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -33,21 +34,32 @@ constexpr int LISTEN_BACKLOG = 100;
 // Socket waits are cut into slices so that Stop is seen within a fraction of a second.
 constexpr int WAIT_SLICE_MS = 200;
 
-// Braces are rare in a request that is mostly pictures: memchr skips to each of them.
-size_t CountChar(const char *p, size_t n, char c)
-{
-    size_t nCount = 0;
-    for (const char *pEnd = p + n; (p = static_cast<const char *>(memchr(p, c, static_cast<size_t>(pEnd - p)))) != nullptr;
-         ++p)
-        ++nCount;
-    return nCount;
-}
+// What a new connection's buffer starts with; most notifications fit in it.
+constexpr size_t FIRST_SLICE = 64 * 1024;
+// Reads per connection and wake-up, so that one fast sender cannot starve the others.
+constexpr int READS_PER_WAKE = 8;
+// Accepts per wake-up, for the same reason.
+constexpr int ACCEPTS_PER_WAKE = 64;
+// A request one byte past the limit is refused with this, never with a reset.
+constexpr char TOO_LARGE_REPLY[] = "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 } // namespace
 
-CAlarmServerThreadKEPO_Old::CAlarmServerThreadKEPO_Old() : m_pszRequest(new char[ALARM_REQUEST_MAX + 1])
+// One peer's connection: its request as it grows, and the time it has left.
+struct CAlarmServerThreadKEPO_Old::CConnection {
+    int fd = -1;
+    std::string strPeer;
+    std::unique_ptr<char[]> pBuf;   // nCap bytes: the request and its terminating zero
+    size_t nCap = 0;
+    size_t nLen = 0;
+    CRequestFraming framing;
+    Clock::time_point tDeadline;    // from the accept, then from the first byte
+    Clock::time_point tLastByte;    // the accept or the last read: the quietest goes first
+    bool bDraining = false;         // refused: read and dropped until the peer closes
+};
+
+CAlarmServerThreadKEPO_Old::CAlarmServerThreadKEPO_Old()
 {
-    m_pszRequest[0] = '\0';
     m_szReply[0] = '\0';
     m_csSetUp.Init();
     m_condSetUp.Init(&m_csSetUp);
@@ -56,7 +68,6 @@ CAlarmServerThreadKEPO_Old::CAlarmServerThreadKEPO_Old() : m_pszRequest(new char
 CAlarmServerThreadKEPO_Old::~CAlarmServerThreadKEPO_Old()
 {
     Stop();
-    delete[] m_pszRequest;
 }
 
 CAlarmServerThreadKEPO_Old *CAlarmServerThreadKEPO_Old::GetInstance()
@@ -142,16 +153,84 @@ int32_t CAlarmServerThreadKEPO_Old::Thread()
     if (fdListen < 0)
         return -1;
     buildReply();
+    if (plat::SetNonBlocking(fdListen, true) != 0)
+        WRITE_LOG(4, "KepoAlarmServerThread. Create recv socket failed.");
+    serve(fdListen);
+    for (auto &pConn : m_conns)   // requests cut short by Stop go nowhere
+        close(*pConn);
+    m_conns.clear();
+    plat::CloseSocket(fdListen);
+    return 0;
+}
 
+// One wait over the listening socket and every connection that can take input; then the
+// reads, the accepts, and the deadlines that passed.
+void CAlarmServerThreadKEPO_Old::serve(int fdListen)
+{
+    std::vector<plat::PollItem> items;
     while (IsRunning()) {
+        const Clock::time_point tNow = Clock::now();
+        expire(tNow);
+        items.clear();
+        items.push_back({tNow >= m_tAcceptAgain ? fdListen : -1, false});
+        for (const auto &pConn : m_conns)
+            items.push_back({wantsInput(*pConn) ? pConn->fd : -1, false});
+        if (plat::PollReadable(items.data(), items.size(), waitTime(tNow)) < 0) {
+            WaitForStop(WAIT_SLICE_MS);   // a wait that keeps failing must not spin
+            continue;
+        }
+        if (!IsRunning())
+            break;
+        const size_t nPolled = items.size() - 1;   // accepts below add to m_conns
+        for (size_t i = 0; i < nPolled; ++i)
+            if (items[i + 1].bReady && m_conns[i]->fd >= 0)
+                readFrom(*m_conns[i]);
+        if (items[0].bReady)
+            acceptPending(fdListen);
+        m_conns.erase(std::remove_if(m_conns.begin(), m_conns.end(), [](const auto &p) { return p->fd < 0; }),
+                      m_conns.end());
+    }
+}
+
+// Until the nearest deadline, rounded up so that it has passed when the wait ends; never
+// longer than a slice, so that Stop is seen.
+int CAlarmServerThreadKEPO_Old::waitTime(Clock::time_point tNow) const
+{
+    Clock::time_point tWake = tNow + std::chrono::milliseconds(WAIT_SLICE_MS);
+    for (const auto &pConn : m_conns)
+        tWake = std::min(tWake, pConn->tDeadline);
+    if (m_tAcceptAgain > tNow)
+        tWake = std::min(tWake, m_tAcceptAgain);
+    const auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(tWake - tNow).count() + 1;
+    return static_cast<int>(std::max<decltype(nMs)>(0, std::min<decltype(nMs)>(nMs, WAIT_SLICE_MS)));
+}
+
+// A request whose time is up is dispatched with what came; a refused one is closed.
+void CAlarmServerThreadKEPO_Old::expire(Clock::time_point tNow)
+{
+    for (auto &pConn : m_conns) {
+        if (pConn->fd < 0 || pConn->tDeadline > tNow)
+            continue;
+        if (pConn->bDraining)
+            close(*pConn);
+        else
+            finish(*pConn);
+    }
+}
+
+void CAlarmServerThreadKEPO_Old::acceptPending(int fdListen)
+{
+    for (int i = 0; i < ACCEPTS_PER_WAKE; ++i) {
         std::string strPeer;
-        int fd = plat::AcceptTimeout(fdListen, WAIT_SLICE_MS, strPeer);
+        int fd = plat::AcceptNow(fdListen, strPeer);
         if (fd == -2)
-            continue;
+            return;
         if (fd < 0) {
+            // Out of descriptors, most likely: the listening socket stays readable, so it
+            // is left out of the wait for a slice instead of being retried at once.
             WRITE_LOG(4, "KepoAlarmServerThread. Create recv socket failed.");
-            WaitForStop(WAIT_SLICE_MS);   // an accept that keeps failing must not spin
-            continue;
+            m_tAcceptAgain = Clock::now() + std::chrono::milliseconds(WAIT_SLICE_MS);
+            return;
         }
         if (strPeer.empty()) {
             WRITE_LOG(4, "KepoAlarmServerThread. Invalid param, pszStrAddr : %p", static_cast<void *>(nullptr));
@@ -159,44 +238,133 @@ int32_t CAlarmServerThreadKEPO_Old::Thread()
             continue;
         }
         WRITE_LOG(2, "Peer IP address : %s", strPeer.c_str());
-        readRequest(fd);
-        if (IsRunning())   // a request cut short by Stop goes nowhere
-            dispatch(fd, strPeer.c_str());
-        plat::CloseSocket(fd);
+        if (std::count_if(m_conns.begin(), m_conns.end(), [](const auto &p) { return p->fd >= 0; }) >=
+            static_cast<std::ptrdiff_t>(ALARM_MAX_CONNECTIONS))
+            dropQuietest();
+        auto pConn = std::make_unique<CConnection>();
+        pConn->fd = fd;
+        pConn->strPeer = strPeer;
+        pConn->tLastByte = Clock::now();
+        pConn->tDeadline = pConn->tLastByte + std::chrono::milliseconds(ALARM_RECV_TIMEOUT_MS);
+        m_conns.push_back(std::move(pConn));
     }
-    plat::CloseSocket(fdListen);
-    return 0;
 }
 
-// Reads one request until its '{' and '}' counts are equal and not zero, the peer closes,
-// no data comes for ALARM_RECV_TIMEOUT_MS, or the buffer is full. There is no HTTP
-// parsing: the braces of the JSON body are the request's end.
-size_t CAlarmServerThreadKEPO_Old::readRequest(int fd)
+// Full: the connection quiet the longest makes room. Refusing the newcomer instead would
+// let anyone who holds the limit in idle connections shut every camera out; a camera
+// sends its notification at once, so it is never the quietest.
+void CAlarmServerThreadKEPO_Old::dropQuietest()
 {
-    size_t nLen = 0;
-    size_t nOpen = 0;
-    size_t nClose = 0;
-    int nIdleMs = 0;
-    m_pszRequest[0] = '\0';
-    while (nLen < ALARM_REQUEST_MAX && IsRunning()) {
-        int n = plat::RecvTimeout(fd, m_pszRequest + nLen, ALARM_REQUEST_MAX - nLen, WAIT_SLICE_MS);
-        if (n == -2) {
-            nIdleMs += WAIT_SLICE_MS;
-            if (nIdleMs >= ALARM_RECV_TIMEOUT_MS)
-                break;
+    CConnection *pQuietest = nullptr;
+    for (auto &pConn : m_conns)
+        if (pConn->fd >= 0 && (pQuietest == nullptr || pConn->tLastByte < pQuietest->tLastByte))
+            pQuietest = pConn.get();
+    if (pQuietest == nullptr)
+        return;
+    WRITE_LOG(4, "KepoAlarmServerThread. Too many connections, dropped the quietest, peer : %s",
+              pQuietest->strPeer.c_str());
+    close(*pQuietest);
+}
+
+bool CAlarmServerThreadKEPO_Old::wantsInput(const CConnection &conn) const
+{
+    if (conn.fd < 0)
+        return false;
+    if (conn.bDraining || conn.nLen + 1 < conn.nCap || conn.nCap == 0)
+        return true;
+    const size_t nNewCap = std::min(conn.nCap * 2, ALARM_REQUEST_MAX + 2);
+    return m_nBuffered + (nNewCap - conn.nCap) <= ALARM_BUFFER_BUDGET;
+}
+
+// Doubles the buffer, up to the limit and one byte past it (to tell a request of exactly
+// the limit from a longer one) and the terminator; false when the budget has no room.
+bool CAlarmServerThreadKEPO_Old::growBuffer(CConnection &conn)
+{
+    const size_t nNewCap = conn.nCap == 0 ? FIRST_SLICE : std::min(conn.nCap * 2, ALARM_REQUEST_MAX + 2);
+    const size_t nMore = conn.nCap == 0 ? 0 : nNewCap - conn.nCap;
+    if (nNewCap <= conn.nCap || m_nBuffered + nMore > ALARM_BUFFER_BUDGET)
+        return false;
+    std::unique_ptr<char[]> pNew(new char[nNewCap]);
+    if (conn.nLen != 0)
+        memcpy(pNew.get(), conn.pBuf.get(), conn.nLen);
+    conn.pBuf = std::move(pNew);
+    conn.nCap = nNewCap;
+    m_nBuffered += nMore;
+    return true;
+}
+
+// Takes what has arrived. The request is whole when its braces balance; the peer closing,
+// or an error, ends it with what came, as its time running out does.
+void CAlarmServerThreadKEPO_Old::readFrom(CConnection &conn)
+{
+    static char s_szDrop[FIRST_SLICE];   // what a refused peer still sends; listener thread only
+    for (int i = 0; i < READS_PER_WAKE && conn.fd >= 0; ++i) {
+        if (conn.bDraining) {
+            const int n = plat::RecvNow(conn.fd, s_szDrop, sizeof(s_szDrop));
+            if (n == -2)
+                return;
+            if (n <= 0)
+                close(conn);   // the peer has read the answer and gone
             continue;
         }
-        if (n <= 0)
-            break;
-        nIdleMs = 0;
-        nOpen += CountChar(m_pszRequest + nLen, static_cast<size_t>(n), '{');
-        nClose += CountChar(m_pszRequest + nLen, static_cast<size_t>(n), '}');
-        nLen += static_cast<size_t>(n);
-        m_pszRequest[nLen] = '\0';
-        if (nOpen == nClose && nOpen != 0)
-            break;
+        if (conn.nLen + 1 >= conn.nCap && !growBuffer(conn))
+            return;
+        const int n = plat::RecvNow(conn.fd, conn.pBuf.get() + conn.nLen, conn.nCap - 1 - conn.nLen);
+        if (n == -2)
+            return;
+        if (n <= 0) {
+            finish(conn);
+            return;
+        }
+        const Clock::time_point tNow = Clock::now();
+        if (conn.nLen == 0)
+            conn.tDeadline = tNow + std::chrono::milliseconds(ALARM_RECV_TIMEOUT_MS);
+        conn.tLastByte = tNow;
+        const CRequestFraming::EState eState = conn.framing.Feed(conn.pBuf.get() + conn.nLen, static_cast<size_t>(n));
+        conn.nLen += static_cast<size_t>(n);
+        if (eState == CRequestFraming::FRAME_COMPLETE) {
+            conn.nLen = conn.framing.Length();   // anything after the balancing brace is not read
+            finish(conn);
+        } else if (eState == CRequestFraming::FRAME_TOO_LARGE) {
+            refuseTooLarge(conn);
+        }
     }
-    return nLen;
+}
+
+void CAlarmServerThreadKEPO_Old::finish(CConnection &conn)
+{
+    if (conn.pBuf == nullptr)
+        growBuffer(conn);   // the first slice is always within the budget
+    conn.pBuf[conn.nLen] = '\0';
+    if (IsRunning())
+        dispatch(conn.fd, conn.strPeer.c_str(), conn.pBuf.get());
+    close(conn);
+}
+
+// Answered with an error status, then read to its end and dropped: closing a socket with
+// unread bytes would reset the connection before the peer has read the answer.
+void CAlarmServerThreadKEPO_Old::refuseTooLarge(CConnection &conn)
+{
+    WRITE_LOG(4, "KepoAlarmServerThread. Request too large, peer : %s, size : %zu bytes and more, limit : %zu",
+              conn.strPeer.c_str(), conn.nLen, ALARM_REQUEST_MAX);
+    if (plat::SendOnce(conn.fd, TOO_LARGE_REPLY, sizeof(TOO_LARGE_REPLY) - 1) == -1)
+        WRITE_LOG(4, "CAlarmServerThreadKEPO_Old. send data fail : %d", -1);
+    plat::ShutdownWrite(conn.fd);
+    m_nBuffered -= conn.nCap > FIRST_SLICE ? conn.nCap - FIRST_SLICE : 0;
+    conn.pBuf.reset();
+    conn.nCap = 0;
+    conn.nLen = 0;
+    conn.bDraining = true;
+    conn.tDeadline = Clock::now() + std::chrono::milliseconds(ALARM_RECV_TIMEOUT_MS);
+}
+
+void CAlarmServerThreadKEPO_Old::close(CConnection &conn)
+{
+    plat::CloseSocket(conn.fd);
+    conn.fd = -1;
+    m_nBuffered -= conn.nCap > FIRST_SLICE ? conn.nCap - FIRST_SLICE : 0;
+    conn.pBuf.reset();
+    conn.nCap = 0;
 }
 
 void CAlarmServerThreadKEPO_Old::sendReply(int fd)
@@ -208,9 +376,8 @@ void CAlarmServerThreadKEPO_Old::sendReply(int fd)
 
 // The first match wins: vehicle and gate alarm (when their handler is installed), the
 // keep-alive, which is answered and goes nowhere, then the general handler, unanswered.
-void CAlarmServerThreadKEPO_Old::dispatch(int fd, const char *pszPeer)
+void CAlarmServerThreadKEPO_Old::dispatch(int fd, const char *pszPeer, const char *pszText)
 {
-    const char *pszText = m_pszRequest;
     NotificationHandler pfVehicle = g_pfVehicleInfoHandler.load();
     NotificationHandler pfGate = g_pfGateAlarmHandler.load();
     NotificationHandler pfGeneral = g_pfAlarmMsgHandler.load();

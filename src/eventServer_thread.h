@@ -1,13 +1,18 @@
 // The notification listener the devices post their events to: one thread on the first
-// free TCP port of its range, one connection at a time, a handler per kind of notification.
+// free TCP port of its range, serving its connections side by side, a handler per kind.
 #ifndef QUELMAR_SRC_EVENTSERVER_THREAD_H
 #define QUELMAR_SRC_EVENTSERVER_THREAD_H
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "base/jthread.h"
 #include "base/lock.h"
+#include "src/listener_framing.h"
 
 namespace ns_Marobi {
 
@@ -17,8 +22,16 @@ using NotificationHandler = void (*)(const char *pszAddr, int32_t nPort, const c
 
 constexpr uint16_t ALARM_SERVER_FIRST_PORT = 55000;
 constexpr uint16_t ALARM_SERVER_LAST_PORT = 55998;
-constexpr size_t ALARM_REQUEST_MAX = 4194304;        // longer requests are cut here
-constexpr int ALARM_RECV_TIMEOUT_MS = 5000;          // a connection idle this long is given up
+// A connection must send its first byte this long after it was accepted, and its request
+// must be whole this long after that byte; then it is dispatched with what came. A fixed
+// deadline, not an idle timer: a peer trickling a byte at a time cannot hold on for ever.
+constexpr int ALARM_RECV_TIMEOUT_MS = 5000;
+// Connections held at once; a new one beyond them pushes out the one that has been quiet
+// the longest (see acceptPending).
+constexpr size_t ALARM_MAX_CONNECTIONS = 512;
+// Bytes all request buffers may hold together beyond their first slice; a connection that
+// would grow past it waits, unread, until others have finished.
+constexpr size_t ALARM_BUFFER_BUDGET = 4 * ALARM_REQUEST_MAX;
 
 constexpr const char *NOTIFY_STRUCTURE_PATH = "/KEPO/V1.0/System/Event/Notification/Structure";
 constexpr const char *NOTIFY_GATE_PATH = "/KEPO/V1.0/System/Event/Notification/GateEventInfo";
@@ -37,16 +50,32 @@ protected:
     int32_t Thread() override;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct CConnection;
+
     CAlarmServerThreadKEPO_Old();
     int openListener();
     void buildReply();
     void finishSetUp();
     void waitSetUp();
-    size_t readRequest(int fd);
-    void dispatch(int fd, const char *pszPeer);
+    void serve(int fdListen);
+    int waitTime(Clock::time_point tNow) const;
+    void expire(Clock::time_point tNow);
+    void acceptPending(int fdListen);
+    void dropQuietest();
+    bool wantsInput(const CConnection &conn) const;
+    void readFrom(CConnection &conn);
+    bool growBuffer(CConnection &conn);
+    void finish(CConnection &conn);
+    void refuseTooLarge(CConnection &conn);
+    void close(CConnection &conn);
+    void dispatch(int fd, const char *pszPeer, const char *pszText);
     void sendReply(int fd);
 
-    char *m_pszRequest;          // ALARM_REQUEST_MAX bytes and a terminator; listener thread only
+    // Listener thread only.
+    std::vector<std::unique_ptr<CConnection>> m_conns;
+    size_t m_nBuffered = 0;   // bytes of all request buffers beyond their first slice
+    Clock::time_point m_tAcceptAgain;
     char m_szReply[1024];
     size_t m_nReplyLen = 0;
     CCriticalSection m_csSetUp;

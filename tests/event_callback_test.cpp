@@ -473,7 +473,7 @@ TEST_F(EventTest, HostileInputNeverHurts)
     EXPECT_EQ(gates.box.Size(), 1u);
 }
 
-TEST_F(EventTest, PeerThatSendsNothingDelaysButDoesNotStopTheListener)
+TEST_F(EventTest, PeerThatSendsNothingDelaysNobody)
 {
     Sink<GateCopy> gates;
     ASSERT_EQ(QUELMAR_SetGateAlarmCallBack(h, OnGate, &gates), 1);
@@ -482,7 +482,7 @@ TEST_F(EventTest, PeerThatSendsNothingDelaysButDoesNotStopTheListener)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(Post(evt::kGatePath, evt::GateBody("CAM-1", "2024-01-01 00:00:00", 1)).status, 200);
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4000));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
     EXPECT_EQ(silent.get(), "");
     ASSERT_TRUE(gates.box.WaitFor(1));
 }

@@ -1,5 +1,5 @@
 // The notification listener over real sockets on 127.0.0.1: its port, its answer byte for
-// byte, which handler each request reaches, the framing by braces, the idle time-out and
+// byte, which handler each request reaches, the framing by braces, the request deadline and
 // the size limit, and that it goes on serving after each of them.
 #include <gtest/gtest.h>
 
@@ -217,8 +217,8 @@ TEST_F(ListenerTest, RequestEndsWhereItsBracesBalance)
     EXPECT_EQ(client.ReadAll(), "") << "closed after the one request";
 }
 
-// Requests whose braces never balance are read until 5 s pass without data, then
-// dispatched with what came; meanwhile the next device waits, and is served after.
+// Requests whose braces never balance are given up 5 s after they began, then dispatched
+// with what came; the next device is served meanwhile.
 struct IdleCase {
     const char *pszName;
     std::string strBytes;
@@ -256,23 +256,25 @@ INSTANTIATE_TEST_SUITE_P(
     Framing, IdleRequestTest,
     ::testing::Values(IdleCase{"NothingSent", ""},
                       IdleCase{"NoBrace", "POST /KEPO/V1.0/System/Event/Notification/Alarm HTTP/1.1\r\nHost: x\r\n\r\n"},
-                      IdleCase{"UnmatchedBraceInString",
-                               evt::HttpRequest(evt::kAlarmPath, "{\"AlarmSrcName\":\"half { open\"}")}),
+                      IdleCase{"UnbalancedBraces",
+                               evt::HttpRequest(evt::kAlarmPath, "{\"AlarmInfo\":{\"AlarmSrcName\":\"x\"}")}),
     [](const ::testing::TestParamInfo<IdleCase> &info) { return std::string(info.param.pszName); });
 
-TEST_F(ListenerTest, OversizedRequestIsCutAtTheLimit)
+// One byte past the limit: an error status, read to its end so that the peer gets the
+// answer rather than a reset, a log line naming the peer and size, and nothing dispatched.
+TEST_F(ListenerTest, RequestBeyondTheLimitIsRefused)
 {
-    InstallHandlers(false, false, true);
+    InstallHandlers(true, true, true);
+    const auto mark = LogTail::Instance().Mark();
     const std::string strRequest =
-        evt::HttpRequest(evt::kAlarmPath, "{\"AlarmSrcName\":\"" + std::string(5 * 1000 * 1000, 'x') + "\"}");
-    auto sent = std::async(std::launch::async,
-                           [&] { return devsim::Device::SendRaw(ListenerPort(), strRequest, 9000); });
-    ASSERT_TRUE(g_calls.WaitFor(1, 9000));
-    const Call call = g_calls.Items()[0];
-    EXPECT_EQ(call.strText.size(), ALARM_REQUEST_MAX);
-    EXPECT_TRUE(call.strText == strRequest.substr(0, ALARM_REQUEST_MAX)) << "the first bytes, as they came";
-    sent.get();
+        evt::HttpRequest(evt::kStructurePath, "{\"Data\":\"" + std::string(17 * 1024 * 1024, 'x') + "\"}");
+    const std::string strReply = devsim::Device::SendRaw(ListenerPort(), strRequest, 9000);
+    EXPECT_EQ(strReply.substr(0, strReply.find("\r\n")), "HTTP/1.1 413 Payload Too Large");
+    EXPECT_EQ(LogTail::Instance().Count(mark, "Request too large, peer : 127.0.0.1, size : " +
+                                                  std::to_string(ALARM_REQUEST_MAX + 1)),
+              1);
     ExpectServing();
+    EXPECT_EQ(g_calls.Size(), 0u);
 }
 
 // Stop is seen within a fraction of a second even while a peer holds a connection.
