@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 
 #include <cjson/cJSON.h>
@@ -42,6 +43,39 @@ constexpr int READS_PER_WAKE = 8;
 constexpr int ACCEPTS_PER_WAKE = 64;
 // A request one byte past the limit is refused with this, never with a reset.
 constexpr char TOO_LARGE_REPLY[] = "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+// A client that announces "Expect: 100-continue" (libcurl does for bodies over 1 MiB)
+// holds its body back until this interim answer, or for a second without it.
+constexpr char CONTINUE_REPLY[] = "HTTP/1.1 100 Continue\r\n\r\n";
+constexpr char HEAD_END[] = "\r\n\r\n";
+
+bool SameTextNoCase(const char *p, const char *pszLower, size_t nLen)
+{
+    for (size_t i = 0; i < nLen; ++i) {
+        if (std::tolower(static_cast<unsigned char>(p[i])) != pszLower[i])
+            return false;
+    }
+    return true;
+}
+
+// Whether the request head [pHead, pHead + nLen) carries "Expect: 100-continue" (names and
+// value without regard to case, blanks around the value allowed).
+bool ExpectsContinue(const char *pHead, size_t nLen)
+{
+    static const char s_szName[] = "\r\nexpect:";
+    static const char s_szValue[] = "100-continue";
+    const size_t nName = sizeof(s_szName) - 1;
+    const size_t nValue = sizeof(s_szValue) - 1;
+    for (size_t i = 0; i + nName <= nLen; ++i) {
+        if (!SameTextNoCase(pHead + i, s_szName, nName))
+            continue;
+        size_t j = i + nName;
+        while (j < nLen && (pHead[j] == ' ' || pHead[j] == '\t'))
+            ++j;
+        if (j + nValue <= nLen && SameTextNoCase(pHead + j, s_szValue, nValue))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -56,6 +90,7 @@ struct CAlarmServerThreadKEPO_Old::CConnection {
     Clock::time_point tDeadline;    // from the accept, then from the first byte
     Clock::time_point tLastByte;    // the accept or the last read: the quietest goes first
     bool bDraining = false;         // refused: read and dropped until the peer closes
+    bool bHeadSeen = false;         // the head's end has been found (and an Expect answered)
 };
 
 CAlarmServerThreadKEPO_Old::CAlarmServerThreadKEPO_Old()
@@ -321,7 +356,10 @@ void CAlarmServerThreadKEPO_Old::readFrom(CConnection &conn)
             conn.tDeadline = tNow + std::chrono::milliseconds(ALARM_RECV_TIMEOUT_MS);
         conn.tLastByte = tNow;
         const CRequestFraming::EState eState = conn.framing.Feed(conn.pBuf.get() + conn.nLen, static_cast<size_t>(n));
+        const size_t nBefore = conn.nLen;
         conn.nLen += static_cast<size_t>(n);
+        if (!conn.bHeadSeen && eState == CRequestFraming::FRAME_NEED_MORE)
+            answerExpect(conn, nBefore);
         if (eState == CRequestFraming::FRAME_COMPLETE) {
             conn.nLen = conn.framing.Length();   // anything after the balancing brace is not read
             finish(conn);
@@ -329,6 +367,22 @@ void CAlarmServerThreadKEPO_Old::readFrom(CConnection &conn)
             refuseTooLarge(conn);
         }
     }
+}
+
+// Once the head has arrived, a client waiting for leave to send its body gets it; the
+// search resumes where the last read ended, so a trickled head is not scanned again.
+void CAlarmServerThreadKEPO_Old::answerExpect(CConnection &conn, size_t nBefore)
+{
+    const char *pBuf = conn.pBuf.get();
+    const size_t nFrom = nBefore >= sizeof(HEAD_END) - 1 ? nBefore - (sizeof(HEAD_END) - 2) : 0;
+    const char *pEnd = pBuf + conn.nLen;
+    const char *pHeadEnd = std::search(pBuf + nFrom, pEnd, HEAD_END, HEAD_END + sizeof(HEAD_END) - 1);
+    if (pHeadEnd == pEnd)
+        return;
+    conn.bHeadSeen = true;
+    if (ExpectsContinue(pBuf, static_cast<size_t>(pHeadEnd - pBuf) + 2) &&
+        plat::SendOnce(conn.fd, CONTINUE_REPLY, sizeof(CONTINUE_REPLY) - 1) == -1)
+        WRITE_LOG(4, "KepoAlarmServerThread send 100 Continue fail, peer : %s", conn.strPeer.c_str());
 }
 
 void CAlarmServerThreadKEPO_Old::finish(CConnection &conn)

@@ -65,6 +65,7 @@ private:
     void dropQuietest();
     bool wantsInput(const CConnection &conn) const;
     void readFrom(CConnection &conn);
+    void answerExpect(CConnection &conn, size_t nBefore);
     bool growBuffer(CConnection &conn);
     void finish(CConnection &conn);
     void refuseTooLarge(CConnection &conn);

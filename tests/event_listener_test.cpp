@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
@@ -68,6 +69,17 @@ public:
     ~RawClient() { close(m_fd); }
     bool Connected() const { return m_bConnected; }
     void Send(const std::string &s) { ::send(m_fd, s.data(), s.size(), MSG_NOSIGNAL); }
+    // What arrives within nWaitMs (at most nMax bytes); empty when nothing came.
+    std::string ReadFor(int nWaitMs, size_t nMax)
+    {
+        timeval tv{nWaitMs / 1000, (nWaitMs % 1000) * 1000};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        char buf[256];
+        const ssize_t n = recv(m_fd, buf, std::min(sizeof(buf), nMax), 0);
+        timeval tvNone{0, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tvNone, sizeof(tvNone));
+        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    }
     // Everything until the peer closes.
     std::string ReadAll()
     {
@@ -197,6 +209,51 @@ TEST_F(ListenerTest, HttpClientReadsTheReply)
     r = client.PostNotification(ListenerPort(), evt::kAlarmPath, "{\"a\":{}}", 3000);
     EXPECT_EQ(r.status, 0) << "a general notification is not answered";
     EXPECT_TRUE(g_calls.WaitFor(2, 2000));
+}
+
+// A client that holds its body back until "100 Continue" (libcurl does above 1 MiB) gets
+// it once the head is in; one that does not ask, or sends its body at once, gets nothing
+// before the reply.
+TEST_F(ListenerTest, ExpectContinueIsAnsweredBeforeTheBody)
+{
+    const std::string strBody = "{\"Notification\":{\"n\":1}}";
+    const struct {
+        const char *pszName;
+        const char *pszExpect;   // the header line, or null
+        bool bBodyWithHead;
+        bool bContinue;
+    } cases[] = {
+        {"asked", "Expect: 100-continue", false, true},
+        {"asked in other case, blanks", "expect:   100-Continue", false, true},
+        {"not asked", nullptr, false, false},
+        {"another expectation", "Expect: something-else", false, false},
+        {"asked, body sent at once", "Expect: 100-continue", true, false},
+    };
+    InstallHandlers(true, true, true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::string strRequest = evt::HttpRequest(evt::kStructurePath, strBody);
+        const size_t nHeadEnd = strRequest.find("\r\n\r\n");
+        std::string strHead = strRequest.substr(0, nHeadEnd + 2);
+        if (c.pszExpect != nullptr)
+            strHead += std::string(c.pszExpect) + "\r\n";
+        strHead += "\r\n";
+        const size_t nBefore = g_calls.Size();
+        RawClient client(ListenerPort());
+        ASSERT_TRUE(client.Connected());
+        if (c.bBodyWithHead) {
+            client.Send(strHead + strBody);
+        } else {
+            // The head in two pieces, its blank line split, as a slow client may send it.
+            client.Send(strHead.substr(0, strHead.size() - 1));
+            EXPECT_EQ(client.ReadFor(200, 64), "") << "nothing before the head is complete";
+            client.Send(strHead.substr(strHead.size() - 1));
+            EXPECT_EQ(client.ReadFor(c.bContinue ? 3000 : 300, 25), c.bContinue ? "HTTP/1.1 100 Continue\r\n\r\n" : "");
+            client.Send(strBody);
+        }
+        EXPECT_EQ(client.ReadAll(), evt::PreparedReply());
+        ASSERT_TRUE(g_calls.WaitFor(nBefore + 1, 3000));
+    }
 }
 
 // The request ends where its braces balance: the listener does not wait for the peer.
