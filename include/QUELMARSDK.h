@@ -22,7 +22,63 @@
 extern "C" {
 #endif
 
-/* Error codes common to all exports (QUELMAR_GetLastError). */
+/* How an export reports.
+ * - Exports that create something return a handle or NULL; the others 1 on success and 0
+ *   on failure. A failure stores a code, one value for the whole process, which
+ *   QUELMAR_GetLastError returns until the next failure; a success leaves it alone. An
+ *   export documented as failing "with the last error unchanged" stores nothing.
+ * - Before QUELMAR_Init and after QUELMAR_Cleanup every export answers 0 (or NULL) and
+ *   stores nothing, except QUELMAR_GetSDKVersion and the three log settings.
+ * - A device export takes the handle of QUELMAR_Login first. It fails with 102 for a null
+ *   handle or a null pointer argument (in argument order, before anything is sent) and
+ *   with 101200 for a handle that names no logged-in device (11202 in the media exports).
+ *   Pointers may not be NULL unless the comment says so; texts end with a NUL.
+ * - "REST codes": a device request runs on the caller's thread and blocks it for at most
+ *   two HTTP exchanges (10 s each). It can fail with -1 (no connection or answer; also a
+ *   reply that lacks what the export reads), 114 (a GET timed out), a libcurl code (a PUT
+ *   with a body failed), 11201, 202, 5, or the device's own "StatusCode".
+ * - Callbacks run on threads of the library or of the media libraries, never under a lock
+ *   of the library; a record passed to a callback, and all it points to, is valid only
+ *   during the call: copy what you keep.
+ *
+ * The codes QUELMAR_GetLastError can return, one line each:
+ *       0  nothing has failed yet
+ *      -1  QUELMAR_ERR_GENERAL                general failure: no connection or answer, a reply without what
+ *                                             the export reads, an unknown serial handle, a media or discovery step
+ *       5  (no name)                          the device's "ResponseCode" 5: user or session refused
+ *      11  QUELMAR_ERR_NO_SERIAL_PORT         the device lists no serial port or transparent channel
+ *      31  QUELMAR_ERR_OSD_DATE_AREA_TEXT     the device's OSD date area holds a text item
+ *     101  (no name)                          an event setter could not start a library thread
+ *     102  QUELMAR_ERR_INVALID_PARAM          an argument was refused; nothing was sent
+ *     105  QUELMAR_ERR_NO_MEMORY              out of memory
+ *     114  QUELMAR_ERR_TIMEOUT                a GET request (or the login's key request) timed out
+ *     200  QUELMAR_ERR_NO_PROBE_REPLY         login: the device did not answer the first request
+ *     201  QUELMAR_ERR_DEVICE_INFO            the device-information exchange failed
+ *     201  QUELMAR_ERR_NO_REPLY               the reboot's exchange failed (the device may go down first)
+ *     202  QUELMAR_ERR_BAD_REPLY              the reply is no readable "Response" envelope or lacks "Data"
+ *     204  QUELMAR_ERR_OSD_ALIGN_LIST         QUELMAR_GetDevOSDInfo: an OSD alignment could not be read
+ *     204  QUELMAR_ERR_MEDIA_NO_URL           a media start: the device's reply carries no "URL"
+ *     207  QUELMAR_ERR_NO_PARK_THREAD         login: the LED request thread could not be started
+ *     208  QUELMAR_ERR_ENTRY_REFUSED          the device refused the entry of a single-entry list request
+ *     220  QUELMAR_ERR_SERIAL_ENTRY_GONE      serial stop: the device no longer lists the entry
+ *     221  QUELMAR_ERR_SERIAL_NO_PORT         serial start: the library has no UDP receive port
+ *     222  QUELMAR_ERR_SERIAL_BAD_PEER        serial send: the entry's peer is no IPv4 address and port
+ *     316  QUELMAR_ERR_MEDIA_NO_LOCAL_PORT    a voice start found no free local UDP port
+ *  1000+n  QUELMAR_ERR_PLAYER_BASE            the player library failed with its own error code n
+ *    2001  QUELMAR_ERR_MEDIA_STREAM_START     the stream did not start (also a direct-connection URL, no send socket)
+ *    2003  QUELMAR_ERR_MEDIA_NO_SESSION       the device has no live view (or no voice talk) open
+ *    2004  QUELMAR_ERR_MEDIA_STREAM_BUSY      the streaming library's start code 313
+ *    2101  QUELMAR_ERR_MEDIA_NO_VOICE_SESSION a voice stop or voice input found no session
+ *    2301  QUELMAR_ERR_MEDIA_STREAM_REFUSED   the streaming library's start code 318
+ *   11201  QUELMAR_ERR_AUTH                   authentication refused, or no supported scheme offered
+ *   11202  QUELMAR_ERR_MEDIA_DEVICE_NOT_FOUND a media export's handle names no logged-in device
+ *   12800  QUELMAR_ERR_DISCOVERY_REFUSED      the device refused the address change
+ *  101200  QUELMAR_ERR_DEVICE_NOT_FOUND       the handle names no logged-in device
+ *   other  (device)                           the device's "StatusCode" as sent (e.g. 11211 login locked)
+ *   other  (libcurl)                          a CURLcode of a failed PUT with a body (e.g. 7 no connection,
+ *                                             28 time-out); these small values may equal 5, 11 or 31 above
+ * Each name is defined with its section below. Exception events (QUELMAR_EXCEPTION_*) are
+ * no last-error codes: they reach the exception callback. */
 #define QUELMAR_ERR_GENERAL            (-1)
 #define QUELMAR_ERR_INVALID_PARAM      102
 #define QUELMAR_ERR_NO_MEMORY          105
@@ -81,10 +137,24 @@ typedef void (QUELMAR_CALL *ExceptionCallBack_PF)(void *lpUserID, uint32_t dwTyp
                                                   ExceptionInfo *pstExceptionInfo);
 
 /* Lifecycle and log settings. */
+/* First call: sockets, log, the global object, the keep-alive, serial-receive, discovery
+ * and listener threads, libcurl and the media libraries. Always 1, even when a thread
+ * failed to start. Call it from one thread while no other export runs. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void);
+/* Last call: stops every library thread and frees the global object; always 1. It logs
+ * no device out: log out and stop serial channels first (media sessions still open are
+ * closed). It joins the library's threads: never call it from a callback. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void);
+/* Writes "ZARAZIDI305V64I02V230926" into pszVersion (QUELMAR_VERSION_LEN bytes, NUL
+ * included); works before QUELMAR_Init too. 0 with 102 for a null buffer. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSDKVersion(char *pszVersion);
+/* The code of the last failure of any export on any thread; 0 before QUELMAR_Init. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetLastError(void);
+/* The log settings work before QUELMAR_Init too, but store a code only after it.
+ * SetLogPath: the folder of "QUELMARSDK.log" (created when missing); 102 for NULL, -1 when
+ * the folder or file cannot be made. ConfigLogFile: the size in bytes at which the log
+ * rotates and the number of files kept; 102 when either is negative. SetWriteLogFlag:
+ * non-zero writes the log (the default), 0 stops it; always 1. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetLogPath(const char *pszLogPath);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ConfigLogFile(int32_t dwLogFileSize, int32_t dwLogFileNum);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetWriteLogFlag(int32_t bWriteLog);
@@ -421,22 +491,47 @@ typedef struct {
 
 
 /* Sessions. The handle is the device; NULL on failure. */
+/* Logs in to the device at pszDevIP (address text) and HTTP port dwPort (cut to 16 bits),
+ * fetches its key, keeps the session alive and subscribes it to events; returns the device
+ * handle. pstDevInfo is required but not filled. Blocks for several exchanges. Codes: 102
+ * (a null text or record, an empty user name), 200, 114, 207, the REST codes of the login
+ * and of the subscription (11201 refused, 11211 locked). A second login to the same device
+ * gets a handle of its own. */
 QUELMAR_API void *QUELMAR_CALL QUELMAR_Login(const char *pszDevIP, int32_t dwPort, const char *pszUserName,
                                              const char *pszPassword, DeviceInfo *pstDevInfo);
+/* Ends the keep-alive and the event subscription, stops the device's live views and voice
+ * talks, drops its queued LED requests and logs out (the device's refusal is ignored); the
+ * handle is then invalid. Voice input and serial channels stay open until stopped. Codes:
+ * 102, 101200. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Logout(void *lpUserID);
+/* Fills pstDeviceInfo with what the device reports (members it leaves out keep their
+ * values). Codes: 102, 101200, 201 (the exchange failed), REST codes. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetDeviceBaseInfo(void *lpUserID, DeviceInfo *pstDeviceInfo);
-/* One exception callback for all devices; it runs on a library thread. */
+/* One exception callback for all devices, NULL to hold events until one is set again.
+ * It runs on the exception report thread, which this call starts: events raised before the
+ * first call are dropped. Arguments: device handle, event (QUELMAR_EXCEPTION_*), NULL, pUser,
+ * a record valid during the call. Sends nothing; fails with the last error unchanged when
+ * the thread cannot start. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetExceptionCallBack(ExceptionCallBack_PF pfCallBack, void *pUser);
 
-/* Event callbacks. */
-/* General alarms; NULL cancels the device's subscription, which stops every notification
- * of the device, vehicle passages and gate alarms included. */
+/* Event callbacks. Each device has one of each kind; a notification is handed to the pair
+ * set when it arrives. The records are valid only during the call. */
+/* General alarms, on the general-alarm report thread. Cancels and renews the device's
+ * subscription (blocks for both); NULL only cancels it, which stops every notification of
+ * the device, vehicle passages and gate alarms included. The callback is kept only when
+ * that went through. Codes: 102, 101200, 101, the subscription's REST codes. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetAlarmCallBack(void *lpUserID, AlarmMessCallBack_PF pfAlarmCallBack,
                                                           void *pUser);
-/* IO-input alarms; takes the place of the general alarm callback of the device. */
+/* IO-input alarms (general alarms of type QUELMAR_ALARM_PARK_INPUT_IO), on the
+ * general-alarm report thread: the library's filter takes the place of the device's general
+ * alarm callback, through QUELMAR_SetAlarmCallBack and with its codes. NULL stops the IO
+ * calls but keeps the subscription. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetIOInputAlarmCallBack(void *lpUserID,
                                                                  IOInAlarmMessCallBack_PF pfIOInAlarmCallBack,
                                                                  void *pUser);
+/* Vehicle passages on the vehicle report thread, gate alarms on the gate-alarm report
+ * thread; pictures and lists are freed when the callback returns. NULL stops the calls.
+ * Nothing is sent (the login subscribed the device). Codes: 102, 101200, 101. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetVehicleInfoCallBack(void *lpUserID,
                                                                 VehicleInfoCallBack_PF pfVehicleInfoCallBack,
                                                                 void *pUser);
@@ -444,23 +539,37 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetGateAlarmCallBack(void *lpUserID, Ga
                                                               void *pUser);
 
 
-/* Parking: gate, trigger, capture test, recognition, white list, LED, IO. */
+/* Parking: gate, trigger, capture test, recognition, white list, LED, IO. Each is a device
+ * export (102, 101200) that sends one request and leaves its REST codes, unless its
+ * comment says more; the records are read or filled in place. */
+/* A manual capture trigger; a gate command (the device's value, passed unchanged). */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Trigger(void *lpUserID);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GateControl(void *lpUserID, uint32_t dwCommand);
+/* Sends the plate capture test as given. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_PlateCaptureTest(void *lpUserID, PlateCaptureParam *pstPlateCaptureParam);
+/* The first detect area's four corners; four (0, 0) when the device has none. Also 105;
+ * -1 for a reply without its area list. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetRecogArea(void *lpUserID, AreaInfo *pstAreaInfo);
-/* Refuses (0, last error unchanged) an area larger than two thirds of the picture. */
+/* Refuses (0, last error unchanged) an area larger than two thirds of the picture. Else
+ * three requests: read the plate-identification settings, write the area, write the
+ * settings back unchanged; the first failing one's REST codes. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetRecogArea(void *lpUserID, AreaInfo *pstAreaInfo);
+/* The allow-list match rule, sent as given. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetInfoWhiteList(void *lpUserID, InfoMatchRule *pstInfoMatchRule);
 /* These two return once a copy of the record is queued; a library thread sends it and
- * only logs the device's answer. */
+ * only logs the device's answer, which the host never sees. Codes: 102, 101200, 105, -1
+ * (no LED request thread). A logout drops the device's requests still queued. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetLEDVoiceBroadcast(void *lpUserID,
                                                              LedVoiceBroadcastInfo *pstLedVoiceBroadcastInfo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetLEDContentInfo(void *lpUserID, LedListCfgs *pstLedListCfgs);
+/* The LED loudspeaker's volume level, read into *pdwAudioLevel or set. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetLEDAudioLevel(void *lpUserID, uint32_t *pdwAudioLevel);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetLEDAudioLevel(void *lpUserID, uint32_t dwAudioLevel);
 /* IO: a channel is the switch's ID on the device. The *Info setters, the lock and the
- * automatic duration take it from the record's ID. */
+ * automatic duration take it from the record's ID. The getters fill their record (the
+ * members the device sends); GetIOOutPutCfg and GetIOOutPutCfgInfo are the same request,
+ * as are GetIOInPutCfg and GetIOInPutCfgInfo. GetIOInPutValue reads every input's status
+ * and writes the one of dwChannelID; -1 when the device lists no such input or no list. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetIOOutPutCfg(void *lpUserID, uint32_t dwChannelID,
                                                        IOOutputInfo *pstIOOutputInfo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetIOOutPutCfgInfo(void *lpUserID, uint32_t dwChannelID,
@@ -482,13 +591,24 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetIOOutPutLock(void *lpUserID, uint32_
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetIOInPutValue(void *lpUserID, uint32_t dwChannelID, uint32_t *pdwValue);
 
 
-/* Parking: allow and block vehicle lists and their files. */
+/* Parking: allow and block vehicle lists and their files. Device exports (102, 101200)
+ * with one request each and its REST codes. dwListType is QUELMAR_LIST_ALLOW or
+ * QUELMAR_LIST_BLOCK; any other type fails with 102 before anything is sent, as does an
+ * input list with Num > 0 and a null array, or an output list with a null array. */
+/* Edits of several entries: the result list gets one entry per entry the device answers,
+ * at most QUELMAR_VEHICLE_RESULT_MAX (the caller's array has room for as many), and Num;
+ * an entry's ResultCode does not fail the call. The add of short records sends them as full
+ * ones with the other members zero. The two ID-list deletes are the same request. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_AddBlockAllowList(void *lpUserID, uint32_t dwListType,
                                                           VehicleRecordExtern *pstVehicleRecordExtern,
                                                           VehicleResultInfo *pstVehicleResultInfo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_AddBlockAllowInfoList(void *lpUserID, uint32_t dwListType,
                                                               VehicleRecordExternEx *pstVehicleRecordExternEx,
                                                               VehicleResultInfoEx *pstVehicleResultInfo);
+/* Changes of one entry, found by the record's ID (the short record sets the other members
+ * to zero) or by its plate; the device's answer for it goes into the result record. 208
+ * when the device refuses the entry (by ID: or names another ID); -1 for a reply without
+ * "VehicleList". */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyBlockAllowList(void *lpUserID, uint32_t dwListType,
                                                              VehicleRecord *pstVehicleRecord,
                                                              VehicleResult *pstVehicleResultInfo);
@@ -498,6 +618,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyBlockAllowListByID(void *lpUserID
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyBlockAllowListByPlate(
     void *lpUserID, uint32_t dwListType, VehicleRecordEx *pstVehicleRecord,
     VehiclePlateResultInfo *pstVehiclePlateResultInfo);
+/* One ID through the batch delete; 208 when the device's code for it is not 0. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_DeleteBlockAllowList(void *lpUserID, uint32_t dwListType,
                                                              int32_t dwVehicleID);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchDelBlockAllowList(void *lpUserID, uint32_t dwListType,
@@ -509,8 +630,11 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchDelBlockAllowListByIDList(
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchDelBlockAllowListByPlateList(
     void *lpUserID, uint32_t dwListType, VehicleRecordPlateList *pstVehicleRecordPlateList,
     VehiclePlateResultList *pstVehiclePlateResultList);
+/* Removes every entry of the list. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_EmptyBlockAllowList(void *lpUserID, uint32_t dwListType);
 
+/* One entry by ID (short or full record) or by plate text, into the caller's record; -1
+ * for a reply without "PlateAttr", and for the full record by ID when another ID answers. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_QueryBlockAllowInfo(void *lpUserID, uint32_t dwListType,
                                                             int32_t dwVehicleID, VehicleRecord *pstVehicleRecord);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_QueryBlockAllowInfoByID(void *lpUserID, uint32_t dwListType,
@@ -519,6 +643,9 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_QueryBlockAllowInfoByID(void *lpUserID,
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_QueryBlockAllowInfoByPlate(void *lpUserID, uint32_t dwListType,
                                                                    const char *pszPlateNo,
                                                                    VehicleRecordEx *pstVehicleRecord);
+/* One page of the entries matching the conditions: at most QUELMAR_QUERY_PAGE_MAX entries,
+ * their Num and the device's totals; -1 for a reply without "VehicleInfo". The first form
+ * sends its condition and ExtraValue; the others every condition of the list. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchQueryBlockAllowList(void *lpUserID, uint32_t dwListType,
                                                                  BatchQueryRuleInfo *pstBatchQueryRuleInfo,
                                                                  BatchQueryResultInfo *pstBatchQueryResultInfo);
@@ -530,7 +657,12 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_BatchQueryVehicleInfoList(void *lpUserI
                                                                   BatchQueryResultInfoEx *pstBatchQueryResultInfo);
 
 /* The file's base name chooses the list: "GateAllowlist.csv" or "GateBlocklist.csv" after
- * the path's last backslash, or else its last slash. The bytes travel unchanged. */
+ * the path's last backslash, or else its last slash. The bytes travel unchanged. A path
+ * without either separator or with another name fails with 102 before the handle is looked
+ * up. Export: downloads the list and replaces pcFile only after a complete answer of
+ * status 200 (its folders are created); else -1. Import: 102 for a file that cannot be
+ * read; success once the upload completed (the device's answer is not read; up to 300 s).
+ * Both: -1 for a failed transfer, 11201. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ExportBlockAllowListFile(void *lpUserID, const char *pcFile);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ImportBlockAllowListFile(void *lpUserID, const char *pcFile);
 
@@ -581,27 +713,35 @@ typedef struct {
     int32_t ChannelID;
 } SerialStart;
 
-/* Runs on the library's receive thread; the bytes are valid only during the call. */
+/* Runs on the library's serial receive thread, once per datagram (at most 2048 bytes; a
+ * longer one is dropped) with the serial handle first; the bytes are valid only during the
+ * call. It may start, send on or stop channels. */
 typedef void (QUELMAR_CALL *SerialDataCallBack_PF)(void *lpSerialHandle, uint32_t dwChannelID,
                                                    const char *pRecvBuf, int32_t dwBufSize, void *pUser);
 
 /* Enables the device's entry for pstuSerialStart->ChannelID and points its LocalAddress at
  * the library's receive port; the serial handle, or NULL. NULL with the last error left as
  * it was when the device does not list the channel; QUELMAR_ERR_SERIAL_NO_PORT, with
- * nothing sent, while the library has no receive port. */
+ * nothing sent, while the library has no receive port. A null callback drops the data.
+ * Codes also: 102, 101200, 105, the list read's codes (below) and the write's REST codes. */
 QUELMAR_API void *QUELMAR_CALL QUELMAR_SerialStart(void *lpUserID, SerialStart *pstuSerialStart,
                                                    SerialDataCallBack_PF pfSerialDataCallBack, void *pUser);
 /* One datagram of dwBufSize bytes (0 to QUELMAR_SERIAL_SEND_MAX) to the entry's peer;
- * nReserved is not read. A handle not open (or stopped) fails with QUELMAR_ERR_GENERAL. */
+ * nReserved is not read. A handle not open (or stopped) fails with QUELMAR_ERR_GENERAL;
+ * 102 for a null handle or buffer or a size out of range, 222; a socket that fails gives 0
+ * with the last error unchanged. Nothing is asked of the device. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SerialSend(void *lpSerialHandle, int32_t nReserved, const char *pSendBuf,
                                                     int32_t dwBufSize);
 /* Closes the channel on every path past the handle's lookup and disables its entry. When
  * the device is logged out it sends nothing (QUELMAR_ERR_DEVICE_NOT_FOUND); when the device
  * no longer lists the entry it writes nothing (QUELMAR_ERR_SERIAL_ENTRY_GONE). A logout does
- * not close the device's channels: they go on sending and receiving until stopped. */
+ * not close the device's channels: they go on sending and receiving until stopped. Codes:
+ * 102, -1 (a handle not open), 101200, 220, the list read's codes and the write's REST codes. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SerialStop(void *lpSerialHandle);
 /* The device's list: at most QUELMAR_SERIAL_TRANS_MAX entries into the caller's array, and
- * never more than the device sent. The set writes the first Num entries of the array. */
+ * never more than the device sent. The set writes the first Num entries of the array.
+ * Codes: 102 (a null record; a null array, for the set only with Num > 0), 101200, 11 (no
+ * entry listed), -1 (no list in the reply), REST codes. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSerialTrans(void *lpUserID,
                                                         DeviceSerialTransInfo *pstDeviceSerialTransInfo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetSerialTrans(void *lpUserID, DeviceSerialTransInfo *pstSerialTrans);
@@ -609,7 +749,8 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetSerialTrans(void *lpUserID, DeviceSe
  * dwSerialID and returns the entry's ChannelID in the record's SerialID; the set takes the
  * entry whose SerialID is the record's SerialID and writes that value into the entry's
  * ChannelID. Both agree on a device whose entries have equal ChannelID and SerialID. No
- * such entry: 0 with the last error left as it was, nothing sent. */
+ * such entry: 0 with the last error left as it was, nothing sent. Codes: 102 for a null
+ * record, else those of QUELMAR_GetSerialTrans (and of QUELMAR_SetSerialTrans for the set). */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSerialTransCfgInfo(void *lpUserID, int32_t dwSerialID,
                                                                SerialTransCfgInfo *pstSerialTransCfgInfo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetSerialTransCfgInfo(void *lpUserID,
@@ -757,29 +898,38 @@ typedef struct {
     const char *Data;            /* NUL-terminated */
 } SerialDataTransInfo;
 
-/* Configuration exports: 1 on success, 0 on failure (QUELMAR_GetLastError tells why). */
+/* Configuration exports: 1 on success, 0 on failure (QUELMAR_GetLastError tells why).
+ * Each is a device export (102, 101200) whose requests leave their REST codes, unless
+ * its comment says more; getters fill the members the device sends. */
+/* The device's clock and time zone, read or set whole. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSystemTimeCfg(void *lpUserID, SystemTimeInfo *pstSystemTimeInfo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetSystemTimeCfg(void *lpUserID, SystemTimeInfo *pstSystemTimeInfo);
 /* CameraID holds QUELMAR_CAMERA_ID_LEN bytes; a text of QUELMAR_DEVICE_ID_MAX or more
- * characters is refused with QUELMAR_ERR_INVALID_PARAM. */
+ * characters is refused with QUELMAR_ERR_INVALID_PARAM before anything is sent. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetDeviceID(void *lpUserID, char *CameraID);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetDeviceID(void *lpUserID, const char *pszDeviceID);
 
 /* The modify sends entry 0 of each address list with the record's counts. The short forms
- * read the whole record and change only IPv4 entry 0. */
+ * read the whole record and change only IPv4 entry 0. The read fails with -1 for a reply
+ * without its IPv4 or IPv6 address list. The short forms check their record first (102)
+ * and then leave the codes of the full-record exports they call. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetNetworkConfig(void *lpUserID, NetworkConfigInfo *pstNetworkConfigInfo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyNetworkConfig(void *lpUserID,
                                                             NetworkConfigInfo *pstNetworkConfigInfo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetNetworkCfgInfo(void *lpUserID, NetworkInfo *pstNetworkInfo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetNetworkCfgInfo(void *lpUserID, NetworkInfo *pstNetworkInfo);
 
-/* The clear disables every area and puts back the default style. */
+/* The OSD in two requests each. The get reads the style (filled in even when the content
+ * read then fails) and the content: also 204, 31, -1 for a reply without its area list.
+ * The set and the clear write the content, then the style only after a kept content. The
+ * clear disables every area and puts back the default style. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetDevOSDInfo(void *lpUserID, OSDContentStyle *pstOSDContentStyle,
                                                       OSDContent *pstOSDContent);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetDevOSDInfo(void *lpUserID, OSDContentStyle *pstOSDContentStyle,
                                                       OSDContent *pstOSDContent);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ClearDevOSDInfo(void *lpUserID);
 
+/* The video lamp; a zoom or focus command (the device's value, sent unchanged). */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_LampCtrl(void *lpUserID, LampCtrlInfo *pstLampCtrlInfo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_CtrlZoomFocus(void *lpUserID, uint32_t dwPTZCommand);
 /* A device that goes down without answering gives QUELMAR_ERR_NO_REPLY; the handle stays. */
@@ -789,14 +939,17 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Reboot(void *lpUserID);
  * QUELMAR_TASK_ID_LEN bytes and is left untouched when the device names no task. The upload
  * takes an empty task ID for none; a file that cannot be opened or a task ID too long for
  * the URL is refused with QUELMAR_ERR_INVALID_PARAM before anything is sent, and a device
- * that refuses the firmware gives its own code. */
+ * that refuses the firmware gives its own code; the upload may take up to 300 s. The poll
+ * writes the device's "UpdateStatus" into *piUploadDevStatus. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_UpgradeDevice(void *lpUserID, uint32_t dwUpgradeType, char *pszTaskNo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_UploadDeviceFirmware(void *lpUserID, const char *pszPath,
                                                              const char *pszTaskNo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_UpDateDevStatus(void *lpUserID, int32_t *piUploadDevStatus);
 
-/* The per-entry forms read the whole list; a ChannelID the device does not list gives 0
- * with the last error unchanged. Serial data needs its Data text. */
+/* The device's serial ports: at most 2 read (11 for an empty list, -1 for none) or the
+ * first Num (at most 2) written. The per-entry forms read the whole list; a ChannelID the
+ * device does not list gives 0 with the last error unchanged; 102 for a null record, else
+ * the codes of the whole-list exports. Serial data needs its Data text (102). */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSerialPort(void *lpUserID, SerialPortsInfo *pstSerialPortsInfo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetSerialPort(void *lpUserID, SerialPortsInfo *pstSerialPortsInfo);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSerialPortCfgInfo(void *lpUserID, int32_t nChannelID,
@@ -810,9 +963,13 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetSerialDataTrans(void *lpUserID,
 /* ---- Live view, recording, snapshot and voice ----
  * Every media export takes the device handle; the library finds the device's session of
  * the export's kind (live view, voice talk or voice input). Video display, recording and
- * voice run through the maker's player and streaming libraries. */
+ * voice run through the maker's player and streaming libraries. Each is a device export
+ * with 11202 for an unknown handle; an export on an open session fails with 2003 or 2101
+ * when the device has none of its kind, and with 1000 plus the player's code when the
+ * player refuses. A start that opens a session while one of its kind is open opens another;
+ * the other exports act on the first. */
 #define QUELMAR_ERR_MEDIA_DEVICE_NOT_FOUND  11202  /* the media exports' unknown device handle */
-#define QUELMAR_ERR_MEDIA_NO_SESSION        2003   /* no live view or voice talk; a failed voice input */
+#define QUELMAR_ERR_MEDIA_NO_SESSION        2003   /* no live view or voice talk of the device */
 #define QUELMAR_ERR_MEDIA_NO_VOICE_SESSION  2101   /* no voice session for a voice stop or voice input */
 #define QUELMAR_ERR_MEDIA_STREAM_START      2001   /* the stream did not start, a direct-connection URL,
                                                       or no send socket for voice */
@@ -872,7 +1029,7 @@ typedef struct {
 } VoiceInputInfo;
 
 /* The media callbacks run on the player's threads with the device handle first; they may
- * call media exports of the same device. */
+ * call media exports of the same device. Buffers and records are valid only during the call. */
 typedef void (QUELMAR_CALL *PlayDataCallBack_PF)(void *lpUserID, const uint8_t *pBuffer, uint32_t dwBufSize,
                                                  uint32_t dwDataType, void *pUser);
 typedef void (QUELMAR_CALL *PlayParseCallBack_PF)(void *lpUserID, const ParseVideoFrameInfo *pstFrameInfo,
@@ -885,7 +1042,8 @@ typedef void (QUELMAR_CALL *ParseVoiceCallBack_PF)(void *lpUserID, const AudioFr
                                                    int32_t nValue);
 
 /* Live view: a null window decodes the stream without showing it. The callback setters act
- * on the device's live view; a null callback removes the registration. */
+ * on the device's live view; a null callback removes the registration; dwFlag goes to the
+ * player unchanged. Codes: 102, 11202, 2003, 105, 1000 + n. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetPlayDataCallBack(void *lpUserID, PlayDataCallBack_PF pfCallBack,
                                                              int32_t dwFlag, void *pUser);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetPlayParseCB(void *lpUserID, PlayParseCallBack_PF pfCallBack,
@@ -894,10 +1052,16 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetPlayDecodeVideoCB(void *lpUserID, Pl
                                                               int32_t dwFlag, void *pUser);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetPlayDisplayCB(void *lpUserID, PlayDisplayCallBack_PF pfCallBack,
                                                           void *pUser);
+/* Asks the device for channel 1's live-stream URL of stream dwStreamType, starts the
+ * stream and, with a window, shows it. Codes: 102, 11202, the URL request's REST codes,
+ * 204, 105, 2001, 2004, 2301, 1000 + n, -1. The stop closes the first live view (2003). */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_RealPlay(void *lpUserID, int32_t dwStreamType, void *hPlayWnd);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StopRealPlay(void *lpUserID);
 /* File names are non-empty UTF-8 texts of at most QUELMAR_MEDIA_FILE_NAME_LEN - 2 bytes;
- * any other name is refused with 102. */
+ * any other name is refused with 102. These four act on the live view through the player:
+ * recording to a file (dwFormat and dwCaptureMode go to the player unchanged), its stop,
+ * the picture size into *pdwWidth and *pdwHeight, one snapshot. Codes: 102, 11202, 2003,
+ * 1000 + n. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SaveRealData(void *lpUserID, const char *pszFileName, int32_t dwFormat);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StopSaveRealData(void *lpUserID);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetResolution(void *lpUserID, int32_t *pdwWidth, int32_t *pdwHeight);
@@ -905,7 +1069,11 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_CapturePicture(void *lpUserID, const ch
                                                         int32_t dwCaptureMode);
 
 /* Voice talk: the device's audio plays on the host's sound output and the microphone is
- * sent to the device; the sound and microphone exports act on it. */
+ * sent to the device; the sound and microphone exports act on it. The start asks the device
+ * for the talk URL and opens sound and microphone; pfCallBack (may be NULL) gets the decoded
+ * audio on the player's threads. Start codes: 102, 11202, the URL request's REST codes, 204,
+ * 105, 316, 2001, 1000 + n, -1. Stop: 2101 without a voice talk. The volume, mute, sound and
+ * microphone exports pass their values to the player: 102, 11202, 2003, 1000 + n. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StartVoiceCom(void *lpUserID, DecodeAudioCallBack_PF pfCallBack,
                                                        void *pUser);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StopVoiceCom(void *lpUserID);
@@ -920,7 +1088,11 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SoundVolumeControl(void *lpUserID, int3
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSoundVolume(void *lpUserID, int32_t *pdwVolume);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_CloseSound(void *lpUserID);
 
-/* Voice input: the host hands blocks of voice data to be sent to the device. */
+/* Voice input: the host hands blocks of voice data to be sent to the device. The start is
+ * the voice talk's without microphone or callback, with its codes; the stop, the data and
+ * the callback setter fail with 2101 without a voice input. The data: 102 for a null pData
+ * or a negative length; pstVoiceInfo may be NULL (zeros). A logout leaves the voice input
+ * open and its handle then unknown (11202): stop it before QUELMAR_Logout. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StartInputVoiceSrv(void *lpUserID);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_StopInputVoiceSrv(void *lpUserID);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_InputVoiceData(void *lpUserID, const uint8_t *pData, int32_t dwDataLen,
@@ -967,13 +1139,17 @@ typedef struct {
 #define QUELMAR_ERR_DISCOVERY_REFUSED  12800   /* the device refused the address change */
 
 /* The callback runs on the discovery thread, once per answering device; null drops answers.
- * It belongs to the running library: set it again after QUELMAR_Cleanup and QUELMAR_Init. */
+ * It belongs to the running library: set it again after QUELMAR_Cleanup and QUELMAR_Init.
+ * The record is valid only during the call. -1 when the discovery thread is not running. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetDiscoveryCallBack(DiscoveryCallBack_PF pfCallBack, void *pUser);
 /* "0.0.0.0" twice searches the whole local network; one address, or a range of at most
  * 2049 addresses (the end at most 2048 above the begin), is probed by unicast. Returns once
- * the probes are sent; the devices arrive through the callback. */
+ * the probes are sent; the devices arrive through the callback. Codes: 102 (a null text,
+ * no address, a range too long or reversed), -1 (discovery not running, nothing sent). */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Discovery(const char *pszBeginIP, const char *pszEndIP);
-/* Blocks until the device answers, or about 9 seconds per local interface. */
+/* Blocks until the device answers, or about 9 seconds per local interface. Needs no login:
+ * the device checks the record's user and password. Codes: 102 (a text that does not end
+ * within its field), 11201 (refused credentials), 12800, -1 (no answer, no interface). */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ModifyDeviceAddr(ModifyDeviceAddrInfo *pstModifyDeviceAddrInfo);
 
 
