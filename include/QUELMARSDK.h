@@ -45,10 +45,10 @@ extern "C" {
  *       0  nothing has failed yet
  *      -1  QUELMAR_ERR_GENERAL                general failure: no connection or answer, a reply without what
  *                                             the export reads, an unknown serial handle, a media or discovery step
- *       5  (no name)                          the device's "ResponseCode" 5: user or session refused
+ *       5  QUELMAR_ERR_SESSION_REFUSED       the device's "ResponseCode" 5: user or session refused
  *      11  QUELMAR_ERR_NO_SERIAL_PORT         the device lists no serial port or transparent channel
  *      31  QUELMAR_ERR_OSD_DATE_AREA_TEXT     the device's OSD date area holds a text item
- *     101  (no name)                          an event setter could not start a library thread
+ *     101  QUELMAR_ERR_NO_THREAD             an event setter could not start a library thread
  *     102  QUELMAR_ERR_INVALID_PARAM          an argument was refused; nothing was sent
  *     105  QUELMAR_ERR_NO_MEMORY              out of memory
  *     114  QUELMAR_ERR_TIMEOUT                a GET request (or the login's key request) timed out
@@ -89,6 +89,8 @@ extern "C" {
 #define QUELMAR_ERR_NO_PROBE_REPLY     200   /* the login probe got no reply */
 #define QUELMAR_ERR_DEVICE_INFO        201   /* the device-information exchange failed */
 #define QUELMAR_ERR_NO_PARK_THREAD     207
+#define QUELMAR_ERR_SESSION_REFUSED    5     /* the device's "ResponseCode" 5 */
+#define QUELMAR_ERR_NO_THREAD          101   /* a library thread could not be started */
 
 /* The version text is 24 characters; the buffer needs 25 bytes. */
 #define QUELMAR_VERSION_LEN 25

@@ -12,7 +12,7 @@ namespace ns_Marobi {
 constexpr int32_t CODE_OK = 0;
 
 // A worker thread the request needs does not exist (the record is then dropped).
-constexpr int32_t CODE_NO_THREAD = 101;
+constexpr int32_t CODE_NO_THREAD = QUELMAR_ERR_NO_THREAD;
 // A notification's event list is empty.
 constexpr int32_t CODE_EMPTY_EVENT_LIST = 205;
 // The device's video channel list holds no channel. Never seen by the host (the refresh
@@ -21,7 +21,7 @@ constexpr int32_t CODE_EMPTY_EVENT_LIST = 205;
 constexpr int32_t CODE_CHANNEL_LIST_EMPTY = 11;
 
 // Envelope codes of the device that still hand out the reply's "Data".
-constexpr int32_t CODE_REPLY_NO_USER = 5;             // also a refused keep-alive
+constexpr int32_t CODE_REPLY_NO_USER = QUELMAR_ERR_SESSION_REFUSED;   // also a refused keep-alive
 constexpr int32_t CODE_REPLY_LOGIN_LOCKED = 11211;   // with the lock counts in "Data"
 constexpr int32_t CODE_REPLY_PARTIAL = 3;
 
