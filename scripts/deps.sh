@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the library, its tests and its demo need.
+# Installs the Debian 12 packages the library, its tests, its demo and its fuzz targets
+# (clang with libFuzzer and the sanitizer runtimes) need.
 set -euo pipefail
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -9,4 +10,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config ca-certificates \
   libcurl4-openssl-dev libcjson-dev libmicrohttpd-dev \
   libgtest-dev libgmock-dev googletest \
-  gsoap libgsoap-dev >/dev/null
+  gsoap libgsoap-dev \
+  clang-14 libclang-rt-14-dev >/dev/null
