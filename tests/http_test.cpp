@@ -89,6 +89,21 @@ int LogCount(const std::string &strText)
     return n;
 }
 
+// A listening socket on a free loopback port.
+int ListenLoopback(uint16_t &wPort)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || listen(fd, 8) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        ADD_FAILURE() << "test server cannot listen";
+    wPort = ntohs(addr.sin_port);
+    return fd;
+}
+
 // One HTTP/1.1 server socket in a thread. Connection i gets canned response i (the last
 // one repeats). With bHold the connection stays open after the response and nothing
 // more is sent, which is how a silent or stalled device looks to the client.
@@ -97,16 +112,7 @@ public:
     explicit RawServer(std::vector<std::string> vecResponses, bool bHold = false)
         : m_vecResponses(std::move(vecResponses)), m_bHold(bHold)
     {
-        m_fdListen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        socklen_t len = sizeof(addr);
-        if (bind(m_fdListen, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || listen(m_fdListen, 8) != 0 ||
-            getsockname(m_fdListen, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-            ADD_FAILURE() << "test server cannot listen";
-        m_wPort = ntohs(addr.sin_port);
+        m_fdListen = ListenLoopback(m_wPort);
         m_thread = std::thread([this] { Run(); });
     }
     ~RawServer()
@@ -225,15 +231,7 @@ class FloodServer {
 public:
     FloodServer(const std::string &strHead, uint64_t nBodyBytes) : m_strHead(strHead), m_nBodyBytes(nBodyBytes)
     {
-        m_fdListen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        if (bind(m_fdListen, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || listen(m_fdListen, 8) != 0 ||
-            getsockname(m_fdListen, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-            ADD_FAILURE() << "test server cannot listen";
-        m_wPort = ntohs(addr.sin_port);
+        m_fdListen = ListenLoopback(m_wPort);
         m_thread = std::thread([this] { Run(); });
     }
     ~FloodServer()
