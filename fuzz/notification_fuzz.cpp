@@ -2,22 +2,14 @@
 // text the listener hands over. A record must only ever point at what it owns.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "common/bp/bp_log.h"
+#include "fuzz/fuzz_check.h"
 #include "src/alarmParse_KEPO.h"
 
 using namespace ns_Marobi;
 
 namespace {
-
-void Check(bool bOk)
-{
-    if (!bOk)
-        abort();
-}
 
 // Touches every byte a record announces, so the sanitizer sees a stray pointer.
 void CheckVehicle(const VehicleInfoData &st)
@@ -31,7 +23,7 @@ void CheckVehicle(const VehicleInfoData &st)
             sum = static_cast<uint8_t>(sum + img.Data[k]);
         Check(img.Data == nullptr || img.Data[img.Size] == 0);
     }
-    Check(memchr(st.PlateAttributeInfo.szPlateNo, 0, sizeof(st.PlateAttributeInfo.szPlateNo)) != nullptr);
+    CheckTerminated(st.PlateAttributeInfo.szPlateNo);
 }
 
 void CheckReport(const KepoReportInfo &st)
@@ -42,14 +34,14 @@ void CheckReport(const KepoReportInfo &st)
     volatile int32_t sum = 0;
     for (int32_t i = QUELMAR_RES_INFO_INLINE; i < ev.Num; ++i)
         sum = sum + ev.pstExtraResInfos[i - QUELMAR_RES_INFO_INLINE].ResID;
-    Check(memchr(st.stAlarmInfo.AlarmSrcName, 0, sizeof(st.stAlarmInfo.AlarmSrcName)) != nullptr);
+    CheckTerminated(st.stAlarmInfo.AlarmSrcName);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    SetWriteLogFlag(0);   // the getters log every missing member
+    QuietLog();
     return 0;
 }
 
@@ -69,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 
     GateAlarmInfo stGate{};
     if (parseGateAlarmInfo(strText.c_str(), &stGate) == 0) {
-        Check(memchr(stGate.CurrentTime, 0, sizeof(stGate.CurrentTime)) != nullptr);
-        Check(memchr(stGate.CameraID, 0, sizeof(stGate.CameraID)) != nullptr);
+        CheckTerminated(stGate.CurrentTime);
+        CheckTerminated(stGate.CameraID);
     }
     return 0;
 }

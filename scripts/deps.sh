@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the library, its tests and its demo need.
+# Installs the Debian 12 packages the library, its tests, its demo and its fuzz targets
+# (clang with libFuzzer and the sanitizer runtimes) need.
 set -euo pipefail
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -10,4 +11,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libcurl4-openssl-dev libcjson-dev libmicrohttpd-dev \
   libgtest-dev libgmock-dev googletest \
   gsoap libgsoap-dev \
-  iproute2 >/dev/null
+  iproute2 clang-14 libclang-rt-14-dev >/dev/null

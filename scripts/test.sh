@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the packages, then builds and runs the whole test suite twice:
-# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# Installs the packages, then builds and runs the whole test suite twice (a normal build
+# and an AddressSanitizer + UndefinedBehaviorSanitizer build), then runs every fuzz target
+# for a bounded time and the threaded suites under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/deps.sh   # apt-get install of the build, test and simulator packages
+./scripts/deps.sh   # apt-get install of the build, test, simulator and fuzzing packages
 jobs=$(nproc)
 for variant in plain sanitize; do
   dir=build-test-$variant
@@ -14,4 +15,6 @@ for variant in plain sanitize; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 done
+./scripts/fuzz.sh
+./scripts/tsan.sh
 ./scripts/package_check.sh   # Debian packages, installed layout, examples built against them

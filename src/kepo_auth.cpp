@@ -97,6 +97,9 @@ void getQuotedParam(const std::string &strText, const char *pszKey, std::string 
     size_t close = strText.find('"', open + 1);
     if (close == std::string::npos)
         return;   // an unterminated value is not taken
+    // Nor one across a line end: it would end the Authorization line it goes into.
+    if (strText.find_first_of("\r\n", open + 1) < close)
+        return;
     strValue = strText.substr(open + 1, close - open - 1);
 }
 
@@ -107,7 +110,7 @@ std::string getChallengeOpaque(const std::string &strReply)
     const size_t nStart = strReply.find(CHALLENGE_KEY);
     if (nStart == std::string::npos)
         return std::string();
-    const size_t nEnd = strReply.find('\n', nStart);
+    const size_t nEnd = strReply.find_first_of("\r\n", nStart);   // a bare CR ends it too
     const std::string strLine = strReply.substr(nStart, nEnd == std::string::npos ? nEnd : nEnd - nStart);
     bool bQuoted = false;
     for (size_t i = 0; i < strLine.size(); ++i) {

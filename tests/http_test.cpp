@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "QUELMARSDK.h"
 #include "common/bp/bp_log.h"
 
 using namespace ns_Marobi;
@@ -88,6 +89,21 @@ int LogCount(const std::string &strText)
     return n;
 }
 
+// A listening socket on a free loopback port.
+int ListenLoopback(uint16_t &wPort)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || listen(fd, 8) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        ADD_FAILURE() << "test server cannot listen";
+    wPort = ntohs(addr.sin_port);
+    return fd;
+}
+
 // One HTTP/1.1 server socket in a thread. Connection i gets canned response i (the last
 // one repeats). With bHold the connection stays open after the response and nothing
 // more is sent, which is how a silent or stalled device looks to the client.
@@ -96,16 +112,7 @@ public:
     explicit RawServer(std::vector<std::string> vecResponses, bool bHold = false)
         : m_vecResponses(std::move(vecResponses)), m_bHold(bHold)
     {
-        m_fdListen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        socklen_t len = sizeof(addr);
-        if (bind(m_fdListen, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || listen(m_fdListen, 8) != 0 ||
-            getsockname(m_fdListen, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-            ADD_FAILURE() << "test server cannot listen";
-        m_wPort = ntohs(addr.sin_port);
+        m_fdListen = ListenLoopback(m_wPort);
         m_thread = std::thread([this] { Run(); });
     }
     ~RawServer()
@@ -216,6 +223,76 @@ private:
     std::thread m_thread;
     std::mutex m_mtx;
     std::vector<std::string> m_vecRequests;
+};
+
+// A device that answers every request with a body of nBodyBytes, sent in blocks as long
+// as the client takes them, and counts what it got rid of.
+class FloodServer {
+public:
+    FloodServer(const std::string &strHead, uint64_t nBodyBytes) : m_strHead(strHead), m_nBodyBytes(nBodyBytes)
+    {
+        m_fdListen = ListenLoopback(m_wPort);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~FloodServer()
+    {
+        m_bStop = true;
+        m_thread.join();
+        close(m_fdListen);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_wPort) + "/KEPO/V1.0/Test"; }
+    uint64_t BytesSent() const { return m_nSent.load(); }
+
+private:
+    bool Readable(int fd)
+    {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, 20) > 0;
+    }
+    void Run()
+    {
+        while (!m_bStop) {
+            if (!Readable(m_fdListen))
+                continue;
+            int fd = accept(m_fdListen, nullptr, nullptr);
+            if (fd >= 0)
+                Serve(fd);
+            close(fd);
+        }
+    }
+    // The request's head is enough; an upload's body is never read.
+    void Serve(int fd)
+    {
+        std::string strData;
+        char buf[4096];
+        while (!m_bStop && strData.find("\r\n\r\n") == std::string::npos) {
+            if (!Readable(fd))
+                continue;
+            ssize_t n = recv(fd, buf, sizeof(buf), 0);
+            if (n <= 0)
+                return;
+            strData.append(buf, static_cast<size_t>(n));
+        }
+        const std::string strHead = m_strHead + "Content-Length: " + std::to_string(m_nBodyBytes) + "\r\n\r\n";
+        if (send(fd, strHead.data(), strHead.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(strHead.size()))
+            return;
+        const std::string strBlock(65536, 'x');
+        for (uint64_t nLeft = m_nBodyBytes; nLeft > 0 && !m_bStop;) {
+            ssize_t n = send(fd, strBlock.data(), std::min<uint64_t>(nLeft, strBlock.size()), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            nLeft -= static_cast<uint64_t>(n);
+            m_nSent += static_cast<uint64_t>(n);
+        }
+    }
+
+    std::string m_strHead;
+    uint64_t m_nBodyBytes;
+    int m_fdListen = -1;
+    uint16_t m_wPort = 0;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<uint64_t> m_nSent{0};
+    std::thread m_thread;
 };
 
 // A loopback URL where nobody listens.
@@ -687,4 +764,75 @@ TEST(HttpFiles, InvalidPaths)
         EXPECT_EQ(LogCount(c.strLog), nLogBefore + 1);
     }
     EXPECT_TRUE(server.Requests().empty());
+}
+
+static_assert(HTTP_REPLY_TOO_LARGE == QUELMAR_ERR_BAD_REPLY, "the host sees a refused reply as a bad one");
+
+// A device answering 100 MB: every function that keeps a reply text stops the transfer at
+// the bound, returns the code, logs one line, and hands out the challenge line alone; a
+// reply of exactly the bound is still taken whole.
+TEST(HttpReplyBound, HundredMegabytesStoppedAtTheBound)
+{
+    const std::string strChallenge = "WWW-Authenticate: Digest nonce=\"big\"";
+    const std::string strHead = "HTTP/1.1 200 OK\r\n" + strChallenge + "\r\nConnection: close\r\n";
+    const std::string strUpload = TempPath("bound_up.bin");
+    WriteFile(strUpload, std::string(4096, 'u'));
+    constexpr uint64_t HUNDRED_MB = 100ull * 1024 * 1024;
+    struct Case {
+        Function fn;
+        std::string strArg;
+        uint64_t nBody;
+        int32_t nStatus;
+    };
+    const Case cases[] = {
+        {GET, "", HUNDRED_MB, HTTP_REPLY_TOO_LARGE},
+        {POST, "{}", HUNDRED_MB, HTTP_REPLY_TOO_LARGE},
+        {PUT, "", HUNDRED_MB, HTTP_REPLY_TOO_LARGE},
+        {PUT_BODY, "{}", HUNDRED_MB, HTTP_REPLY_TOO_LARGE},
+        {DEL, "{}", HUNDRED_MB, HTTP_REPLY_TOO_LARGE},
+        {FORM, strUpload, HUNDRED_MB, HTTP_REPLY_TOO_LARGE},
+        // GET keeps no headers in its text: the body alone counts.
+        {GET, "", HTTP_REPLY_MAX_BYTES, 0},
+        {GET, "", HTTP_REPLY_MAX_BYTES + 1, HTTP_REPLY_TOO_LARGE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fn.pszName) + " of " + std::to_string(c.nBody));
+        FloodServer server(strHead, c.nBody);
+        const std::string strLog =
+            std::string(c.fn.pszName) + ", Reply larger than 16777216 bytes, transfer stopped, url : " + server.Url();
+        const int nLogBefore = LogCount(strLog);
+        std::string strOut(1024 * 1024, 'o');   // an earlier use's capacity must not stay either
+        const auto tStart = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.fn.call(server.Url(), "", c.strArg, strOut), c.nStatus);
+        EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(5));
+        if (c.nStatus == 0) {
+            EXPECT_EQ(strOut.size(), strChallenge.size() + 2 + c.nBody);
+            EXPECT_EQ(LogCount(strLog), nLogBefore);
+            continue;
+        }
+        EXPECT_EQ(strOut, strChallenge + "\r\n");
+        EXPECT_LT(strOut.capacity(), 4096u);
+        EXPECT_EQ(LogCount(strLog), nLogBefore + 1);
+        // Stopped, not read to the end: what the server got rid of is the bound plus what
+        // the socket buffers took.
+        EXPECT_LT(server.BytesSent(), HTTP_REPLY_MAX_BYTES + 16u * 1024 * 1024);
+    }
+}
+
+// The bound holds for the callback itself: no piece that would pass it is appended, and
+// the text never holds more capacity than the bound.
+TEST(HttpReplyBound, CallbackRefusesThePieceBeyond)
+{
+    HttpReplyText reply;
+    std::string strPiece(HTTP_REPLY_MAX_BYTES / 4 + 1000, 'p');
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(writeStringCallback(&strPiece[0], 1, strPiece.size(), &reply), strPiece.size());
+    EXPECT_FALSE(reply.bTooLarge);
+    const size_t nLeft = HTTP_REPLY_MAX_BYTES - reply.strText.size();
+    EXPECT_EQ(writeStringCallback(&strPiece[0], 1, nLeft, &reply), nLeft);
+    EXPECT_EQ(reply.strText.size(), HTTP_REPLY_MAX_BYTES);
+    EXPECT_LE(reply.strText.capacity(), HTTP_REPLY_MAX_BYTES);
+    EXPECT_EQ(writeStringCallback(&strPiece[0], 1, 1, &reply), 0u);
+    EXPECT_TRUE(reply.bTooLarge);
+    EXPECT_EQ(reply.strText.size(), HTTP_REPLY_MAX_BYTES);
 }

@@ -267,6 +267,8 @@ TEST(DigestLine, OpaqueIsTheChallengesOwnAndGoesBackLast)
         {"InsideARealm", "WWW-Authenticate: Digest realm=\"x opaque=y\", nonce=\"n\"\r\n", ""},
         {"OnlyInTheBody", "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n{\"opaque\":\"b\"} opaque=\"b\"", ""},
         {"Unterminated", "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", opaque=\"o4\r\n", ""},
+        // A bare CR ends the line for the opaque too: it never goes back with a line end.
+        {"AcrossABareCR", "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", opaque=\"o5\rX: 1\"\n", ""},
     };
     const KepoLoginInfo st = Record("admin", "admin123", "");
     for (const OpaqueCase &c : cases) {
@@ -317,6 +319,9 @@ TEST(AuthLines, QuotedParamTable)
         {"qop=auth, nonce=\"n\"", "qop", "n"},          // the first quote after the key
         {"no such key", "realm", "kept"},
         {"realm=\"open", "realm", "kept"},             // no closing quote: nothing taken
+        // A value across a line end is no parameter of the challenge line, and taken it
+        // would put a header line of the device's choosing into the request.
+        {"nonce=\"n1\r\nX-Injected: 1\"", "nonce", "kept"},
     };
     for (const QuotedCase &c : cases) {
         std::string strValue = "kept";

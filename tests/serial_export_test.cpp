@@ -411,7 +411,7 @@ TEST_F(SerialExportTest, InitTwiceKeepsOneReceiverAndCleanupLetsItsPortGo)
     const std::streamoff mark = LogTail::Instance().Mark();
     ASSERT_EQ(QUELMAR_Cleanup(), 1);
     EXPECT_EQ(LogTail::Instance().Count(mark, "stopTransChanelThread ReleaseInstance."), 1);
-    EXPECT_TRUE(udp::PortFree(static_cast<uint16_t>(dwPort)));
+    EXPECT_TRUE(udp::PortLetGo(static_cast<uint16_t>(dwPort)));
     ASSERT_EQ(QUELMAR_Init(), 1);
 }
 

@@ -169,7 +169,7 @@ TEST_F(ReceiveTest, BindsTheFirstFreePortOfTheRangeAndStopsWithinASecond)
     EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::milliseconds(1500));
     EXPECT_EQ(getBoundTransChanelPort(), 0u);
     EXPECT_EQ(getTransChanelPort(), dwPort);   // the last port stays readable
-    EXPECT_TRUE(udp::PortFree(static_cast<uint16_t>(dwPort)));
+    EXPECT_TRUE(udp::PortLetGo(static_cast<uint16_t>(dwPort)));
 
     StartThread();   // a new thread binds again
     udp::Peer peer;

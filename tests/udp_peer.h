@@ -4,6 +4,7 @@
 #define QUELMAR_TESTS_UDP_PEER_H
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,9 +12,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -138,6 +142,37 @@ inline bool PortFree(uint16_t wPort)
 {
     RangeHolder probe(wPort, wPort);
     return probe.Held() == 1;
+}
+
+// True when no UDP socket of this process is bound to the port. Other test programs bind
+// ports of the range too, so "free" would race with them; the kernel's socket table and
+// this process's descriptors tell whether the port is ours.
+inline bool PortLetGo(uint16_t wPort)
+{
+    std::vector<std::string> inodes;
+    std::ifstream table("/proc/net/udp");
+    std::string strLine;
+    std::getline(table, strLine);   // the column names
+    while (std::getline(table, strLine)) {
+        std::istringstream fields(strLine);
+        std::string sl, local, remote, st, queues, tr, retr, uid, timeout, inode;
+        fields >> sl >> local >> remote >> st >> queues >> tr >> retr >> uid >> timeout >> inode;
+        const size_t nColon = local.find(':');
+        if (nColon != std::string::npos && std::stoul(local.substr(nColon + 1), nullptr, 16) == wPort)
+            inodes.push_back("socket:[" + inode + "]");
+    }
+    DIR *pDir = opendir("/proc/self/fd");
+    if (pDir == nullptr)
+        return false;
+    bool bOurs = false;
+    for (dirent *pEntry; !bOurs && (pEntry = readdir(pDir)) != nullptr;) {
+        char szTarget[64] = {0};
+        const std::string strPath = std::string("/proc/self/fd/") + pEntry->d_name;
+        if (readlink(strPath.c_str(), szTarget, sizeof(szTarget) - 1) > 0)
+            bOurs = std::find(inodes.begin(), inodes.end(), szTarget) != inodes.end();
+    }
+    closedir(pDir);
+    return !bOurs;
 }
 
 // A lock across test programs: shared by every test that needs a receive port, exclusive

@@ -165,23 +165,35 @@ private:
     char m_szHeader[HTTP_HEADER_BUF_SIZE] = {};
 };
 
+// A reply beyond the bound: none of it is handed on, and the caller's text is replaced
+// rather than assigned, so that no capacity of an earlier use is kept either.
+int32_t RefuseLargeReply(const char *pszName, const std::string &strUrl, const CTransfer &xfer, std::string &strOut)
+{
+    WRITE_LOG(4, "%s, Reply larger than %u bytes, transfer stopped, url : %s", pszName,
+              static_cast<unsigned>(HTTP_REPLY_MAX_BYTES), strUrl.c_str());
+    std::string(xfer.Challenge()).swap(strOut);
+    return HTTP_REPLY_TOO_LARGE;
+}
+
 int32_t PerformText(const TextRequest &req, const std::string &strUrl, const std::string &strHeader,
                     const std::string &strBody, std::string &strOut)
 {
     CTransfer xfer(req.pszName);
     if (!xfer.Ok())
         return -1;
-    std::string strResponse;
+    HttpReplyText reply;
     const long lTimeoutMs = g_nTimeoutMs.load();
-    xfer.SetUp(strUrl, BuildHeaders(true, strHeader, req.bNoExpect), writeStringCallback, &strResponse, lTimeoutMs,
+    xfer.SetUp(strUrl, BuildHeaders(true, strHeader, req.bNoExpect), writeStringCallback, &reply, lTimeoutMs,
                lTimeoutMs);
     SetMethod(xfer.Handle(), req, strBody);
     if (req.bHeadersInOut)
         curl_easy_setopt(xfer.Handle(), CURLOPT_HEADER, 1L);
 
     const CURLcode code = xfer.Perform();
+    if (reply.bTooLarge)
+        return RefuseLargeReply(req.pszName, strUrl, xfer, strOut);
     // Filled on failure too: the caller may log or parse whatever arrived.
-    strOut.assign(xfer.Challenge()).append(strResponse);
+    strOut.assign(xfer.Challenge()).append(reply.strText);
     if (code == CURLE_OK)
         return 0;
     WRITE_LOG(4, "%s, Http curl perform fail. retcode : %d", req.pszName, static_cast<int>(code));
@@ -205,12 +217,24 @@ size_t headerCallback(char *pszData, size_t nSize, size_t nCount, void *pvHeader
 
 size_t writeStringCallback(char *pszData, size_t nSize, size_t nCount, void *pvText)
 {
-    std::string *pText = static_cast<std::string *>(pvText);
-    if (pText == nullptr || pszData == nullptr)
+    HttpReplyText *pReply = static_cast<HttpReplyText *>(pvText);
+    if (pReply == nullptr || pszData == nullptr)
         return 0;
     const size_t nLen = nSize * nCount;
+    std::string &strText = pReply->strText;
+    if (nLen > HTTP_REPLY_MAX_BYTES - strText.size()) {
+        pReply->bTooLarge = true;
+        return 0;   // a short count makes libcurl stop the transfer
+    }
     try {
-        pText->append(pszData, nLen);
+        // Doubling, but never past the bound: a reply near it holds no more than that. A
+        // fresh text is grown, since reserve itself would double past the bound.
+        if (strText.size() + nLen > strText.capacity()) {
+            std::string strGrown;
+            strGrown.reserve(std::min(std::max(strText.capacity() * 2, strText.size() + nLen), HTTP_REPLY_MAX_BYTES));
+            strText.swap(strGrown.append(strText));
+        }
+        strText.append(pszData, nLen);
     } catch (const std::bad_alloc &) {
         return 0;   // no exception may cross libcurl's C frames; 0 ends the transfer
     }
@@ -268,8 +292,8 @@ int32_t httpPostFileByForm(const std::string &strUrl, const std::string &strHead
     CTransfer xfer("httpPostFileByForm");
     if (!xfer.Ok())
         return -1;
-    std::string strResponse;
-    xfer.SetUp(strUrl, BuildHeaders(false, strHeader, false), writeStringCallback, &strResponse, 0,
+    HttpReplyText reply;
+    xfer.SetUp(strUrl, BuildHeaders(false, strHeader, false), writeStringCallback, &reply, 0,
                FORM_TOTAL_TIMEOUT_MS);
     // A file libcurl cannot read shows up as the transfer's read error, which counts as
     // done below.
@@ -277,7 +301,10 @@ int32_t httpPostFileByForm(const std::string &strUrl, const std::string &strHead
     curl_easy_setopt(xfer.Handle(), CURLOPT_HEADER, 1L);
 
     const CURLcode code = xfer.Perform();
-    strOut.assign(xfer.Challenge()).append(strResponse);
+    // Checked first: the write error it causes must not pass for a finished upload.
+    if (reply.bTooLarge)
+        return RefuseLargeReply("httpPostFileByForm", strUrl, xfer, strOut);
+    strOut.assign(xfer.Challenge()).append(reply.strText);
     if (code != CURLE_OK && code != CURLE_WRITE_ERROR && code != CURLE_READ_ERROR) {
         WRITE_LOG(4, "httpPostFileByForm, Http curl perform fail. retcode : %d. post file by commond fail, retcode : %d",
                   static_cast<int>(code), static_cast<int>(xfer.Status()));

@@ -38,9 +38,25 @@ int32_t httpDeleteAll(const std::string &strUrl, const std::string &strHeader, c
 int32_t httpGetFileByHeader(const std::string &strUrl, const std::string &strHeader, const char *pszFile,
                             std::string &strOut);
 
+// A text reply (what the response text would hold) is taken up to 16 MiB: a device must
+// not be able to take the host's memory. Beyond it the transfer is stopped, the text is
+// dropped (strOut keeps the challenge line alone), one line is logged and the text
+// requests, the upload included, return HTTP_REPLY_TOO_LARGE. Its value is the public
+// header's QUELMAR_ERR_BAD_REPLY (this folder does not include that header): a reply the
+// library cannot take, as one that does not parse.
+constexpr size_t HTTP_REPLY_MAX_BYTES = 16u * 1024u * 1024u;
+constexpr int32_t HTTP_REPLY_TOO_LARGE = 202;
+
+// The response text of one request and whether the device sent more than it may hold.
+struct HttpReplyText {
+    std::string strText;
+    bool bTooLarge = false;
+};
+
 // libcurl callbacks. headerCallback: pvHeader is a buffer of HTTP_HEADER_BUF_SIZE
-// characters that takes the last line containing "WWW-Authenticate:", cut to fit. writeStringCallback: pvText is a std::string.
-// writeFileCallback: pvFile is a FILE *.
+// characters that takes the last line containing "WWW-Authenticate:", cut to fit.
+// writeStringCallback: pvText is an HttpReplyText; it refuses the piece that would take
+// the text beyond HTTP_REPLY_MAX_BYTES. writeFileCallback: pvFile is a FILE *.
 constexpr size_t HTTP_HEADER_BUF_SIZE = 1024;
 size_t headerCallback(char *pszData, size_t nSize, size_t nCount, void *pvHeader);
 size_t writeStringCallback(char *pszData, size_t nSize, size_t nCount, void *pvText);

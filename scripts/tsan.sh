@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the threaded suites with ThreadSanitizer and runs them side by side; any report
+# (a race, a lock-order inversion, a thread leak) fails the run. TSAN_SUITES overrides
+# the list of test programs. No report is suppressed: none comes from third-party code.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# The suites whose threads meet: the registries, keep-alive, report threads, the park API
+# thread, the listener, login, logout and Cleanup racing calls, and the thread and lock
+# primitives under them.
+suites=${TSAN_SUITES:-"lifecycle_test login_test keepalive_test report_thread_test park_test event_listener_test
+  event_callback_test device_object_test export_frame_test jthread_test lock_test listener_hostile_test
+  serial_receive_test"}
+dir=build-tsan
+cmake -S . -B "$dir" -DQUELMAR_TSAN=ON -DQUELMAR_SANITIZE=OFF >/dev/null
+# shellcheck disable=SC2086
+cmake --build "$dir" -j "$(nproc)" --target $suites
+rm -rf "$dir/runs" && mkdir -p "$dir/runs"
+export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4"
+
+pids=()
+names=()
+for suite in $suites; do
+  names+=("$suite")
+  "$dir/tests/$suite" >"$dir/runs/$suite.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!names[@]}"; do
+  suite=${names[$i]}
+  log="$dir/runs/$suite.log"
+  if ! wait "${pids[$i]}" || grep -q "WARNING: ThreadSanitizer\|ERROR: ThreadSanitizer" "$log"; then
+    echo "tsan: $suite FAILED; its reports ($log):" >&2
+    grep -A30 "WARNING: ThreadSanitizer\|ERROR: ThreadSanitizer\|FAILED" "$log" | head -n 120 >&2 || tail -n 40 "$log" >&2
+    status=1
+  else
+    echo "tsan: $suite clean"
+  fi
+done
+exit $status
