@@ -215,15 +215,19 @@ thread_local CInsituScratch t_scratch;
 // the text (the copy is then spoilt, the caller's text is not).
 cJSON *ParseInPlace(const char *pszBody, CInsituScratch &scratch)
 {
+    // The parser's sixteen-byte loads may reach past the terminator up to the next
+    // sixteen-byte boundary: that much room follows the text.
+    constexpr size_t SIMD_SLACK = 16;
     const size_t nLen = strlen(pszBody);
-    if (nLen + 1 > scratch.nCapacity) {
-        const size_t nCapacity = std::max(nLen + 1, scratch.nCapacity * 2);
+    if (nLen + 1 + SIMD_SLACK > scratch.nCapacity) {
+        const size_t nCapacity = std::max(nLen + 1 + SIMD_SLACK, scratch.nCapacity * 2);
         scratch.pText.reset(new (std::nothrow) char[nCapacity]);
         scratch.nCapacity = scratch.pText != nullptr ? nCapacity : 0;
         if (scratch.pText == nullptr)
             return nullptr;
     }
     memcpy(scratch.pText.get(), pszBody, nLen + 1);
+    memset(scratch.pText.get() + nLen + 1, 0, SIMD_SLACK);
     scratch.builder.Reset();
     t_bLoneSurrogate = false;
     rapidjson::InsituStringStream stream(scratch.pText.get());
