@@ -41,16 +41,27 @@ CRWLock &NonceLock()
 
 constexpr char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The value of each byte as a Base64 character, -1 outside the alphabet: a table, since a
-// picture of a vehicle notification is hundreds of thousands of characters.
+// The value of each byte as a Base64 character, -1 outside the alphabet; and the same
+// value already moved to its place in a group's 24 bits (Shift[k] for the k-th character),
+// with bit 24 set outside the alphabet, so that one OR of four lookups both decodes a
+// group and tells whether it was Base64: a picture is hundreds of thousands of characters.
+constexpr uint32_t BASE64_BAD = 1u << 24;
 struct Base64Table {
     int8_t v[256];
-    constexpr Base64Table() : v()
+    uint32_t shift[4][256];
+    constexpr Base64Table() : v(), shift()
     {
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < 256; ++i) {
             v[i] = -1;
-        for (int i = 0; i < 64; ++i)
-            v[static_cast<unsigned char>(BASE64_ALPHABET[i])] = static_cast<int8_t>(i);
+            for (int k = 0; k < 4; ++k)
+                shift[k][i] = BASE64_BAD;
+        }
+        for (int i = 0; i < 64; ++i) {
+            const unsigned char c = static_cast<unsigned char>(BASE64_ALPHABET[i]);
+            v[c] = static_cast<int8_t>(i);
+            for (int k = 0; k < 4; ++k)
+                shift[k][c] = static_cast<uint32_t>(i) << (18 - 6 * k);
+        }
     }
 };
 constexpr Base64Table BASE64_TABLE;
@@ -58,6 +69,81 @@ constexpr Base64Table BASE64_TABLE;
 int Base64Value(unsigned char c)
 {
     return BASE64_TABLE.v[c];
+}
+
+uint32_t Base64Group(const unsigned char *p)
+{
+    return BASE64_TABLE.shift[0][p[0]] | BASE64_TABLE.shift[1][p[1]] | BASE64_TABLE.shift[2][p[2]] |
+           BASE64_TABLE.shift[3][p[3]];
+}
+
+// Decodes the alphabet characters from the start, at most nMax of them, in one pass; the
+// result is how many there were (the first character outside the alphabet ends the run).
+// Every group of four gives three bytes, a rest of two or three one or two more.
+size_t Base64Run(const unsigned char *pIn, size_t nMax, uint8_t *pOut)
+{
+    size_t i = 0;
+    // All groups but the last write a fourth byte that the next group overwrites.
+    for (; i + 8 <= nMax; i += 4) {
+        const uint32_t q = Base64Group(pIn + i);
+        if (q & BASE64_BAD)
+            break;
+        const uint8_t b[4] = {static_cast<uint8_t>(q >> 16), static_cast<uint8_t>(q >> 8), static_cast<uint8_t>(q), 0};
+        memcpy(pOut, b, 4);
+        pOut += 3;
+    }
+    for (; i + 4 <= nMax; i += 4) {
+        const uint32_t q = Base64Group(pIn + i);
+        if (q & BASE64_BAD)
+            break;
+        *pOut++ = static_cast<uint8_t>(q >> 16);
+        *pOut++ = static_cast<uint8_t>(q >> 8);
+        *pOut++ = static_cast<uint8_t>(q);
+    }
+    // The rest, or the group that holds the end of the run, character by character.
+    uint32_t v = 0;
+    int nBits = 0;
+    for (; i < nMax && Base64Value(pIn[i]) >= 0; ++i) {
+        v = (v << 6) | static_cast<uint32_t>(Base64Value(pIn[i]));
+        nBits += 6;
+        if (nBits >= 8) {
+            nBits -= 8;
+            *pOut++ = static_cast<uint8_t>(v >> nBits);
+            v &= (1u << nBits) - 1;   // keep only the bits not yet written
+        }
+    }
+    return i;
+}
+
+// How many characters the alphabet run from the start holds, at most nMax.
+size_t Base64Count(const unsigned char *pIn, size_t nMax)
+{
+    size_t n = 0;
+    while (n < nMax && Base64Value(pIn[n]) >= 0)
+        ++n;
+    return n;
+}
+
+// The decoded length of a run of nChars characters; -1 for a run that decodes to nothing
+// (empty, or a rest of one) or that does not fit the capacity.
+long long Base64Length(size_t nChars, uint32_t dwCapacity)
+{
+    const size_t nRest = nChars % 4;
+    if (nChars == 0 || nRest == 1)
+        return -1;
+    const size_t nOut = nChars / 4 * 3 + (nRest == 0 ? 0 : nRest - 1);
+    if (nOut > dwCapacity || nOut > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return -1;
+    return static_cast<long long>(nOut);
+}
+
+bool Base64Args(const char *pucCodedSrc, const uint8_t *pucPlainDst)
+{
+    if (pucCodedSrc != nullptr && pucPlainDst != nullptr)
+        return true;
+    WRITE_LOG(4, "Base64Decode. Invalid param, pucCodedSrc : %p, pucPlainDst : %p",
+              static_cast<const void *>(pucCodedSrc), static_cast<const void *>(pucPlainDst));
+    return false;
 }
 
 constexpr size_t MAX_DIR_PATH = 259;
@@ -129,18 +215,11 @@ int Base64Encode(const uint8_t *pucPlainSrc, uint32_t dwLen, char *pszCodedDst)
 
 int Base64Decode(const char *pucCodedSrc, uint32_t dwCapacity, uint8_t *pucPlainDst, Base64Text enText)
 {
-    if (pucCodedSrc == nullptr || pucPlainDst == nullptr) {
-        WRITE_LOG(4, "Base64Decode. Invalid param, pucCodedSrc : %p, pucPlainDst : %p",
-                  static_cast<const void *>(pucCodedSrc), static_cast<void *>(pucPlainDst));
+    if (!Base64Args(pucCodedSrc, pucPlainDst))
         return 0;
-    }
+    // The text's end is not known: find it first, so that a refused text writes nothing.
     const unsigned char *pIn = reinterpret_cast<const unsigned char *>(pucCodedSrc);
-    size_t nChars = 0;
-    while (Base64Value(pIn[nChars]) >= 0)
-        ++nChars;
-    size_t nRest = nChars % 4;
-    if (nChars == 0 || nRest == 1)
-        return 0;
+    const size_t nChars = Base64Count(pIn, std::numeric_limits<size_t>::max());
     if (enText == Base64Text::Whole) {
         size_t nPad = 0;
         while (nPad < 2 && pIn[nChars + nPad] == '=')
@@ -148,34 +227,40 @@ int Base64Decode(const char *pucCodedSrc, uint32_t dwCapacity, uint8_t *pucPlain
         if (pIn[nChars + nPad] != '\0')
             return 0;
     }
-    size_t nOut = nChars / 4 * 3 + (nRest == 0 ? 0 : nRest - 1);
-    if (nOut > dwCapacity || nOut > static_cast<size_t>(std::numeric_limits<int>::max()))
+    const long long nOut = Base64Length(nChars, dwCapacity);
+    if (nOut < 0)
         return 0;
-
-    uint8_t *pOut = pucPlainDst;
-    size_t i = 0;
-    // Whole groups of four characters make three bytes each; the rest bit by bit.
-    for (; i + 4 <= nChars; i += 4) {
-        const uint32_t q = static_cast<uint32_t>(Base64Value(pIn[i])) << 18 |
-                           static_cast<uint32_t>(Base64Value(pIn[i + 1])) << 12 |
-                           static_cast<uint32_t>(Base64Value(pIn[i + 2])) << 6 |
-                           static_cast<uint32_t>(Base64Value(pIn[i + 3]));
-        *pOut++ = static_cast<uint8_t>(q >> 16);
-        *pOut++ = static_cast<uint8_t>(q >> 8);
-        *pOut++ = static_cast<uint8_t>(q);
-    }
-    uint32_t v = 0;
-    int nBits = 0;
-    for (; i < nChars; ++i) {
-        v = (v << 6) | static_cast<uint32_t>(Base64Value(pIn[i]));
-        nBits += 6;
-        if (nBits >= 8) {
-            nBits -= 8;
-            *pOut++ = static_cast<uint8_t>(v >> nBits);
-            v &= (1u << nBits) - 1;   // keep only the bits not yet written
-        }
-    }
+    Base64Run(pIn, nChars, pucPlainDst);
     return static_cast<int>(nOut);
+}
+
+int Base64Decode(const char *pucCodedSrc, size_t nLen, uint32_t dwCapacity, uint8_t *pucPlainDst, Base64Text enText)
+{
+    if (!Base64Args(pucCodedSrc, pucPlainDst))
+        return 0;
+    const unsigned char *pIn = reinterpret_cast<const unsigned char *>(pucCodedSrc);
+    if (enText == Base64Text::Prefix) {
+        const size_t nChars = Base64Count(pIn, nLen);   // a zero byte is outside the alphabet
+        const long long nOut = Base64Length(nChars, dwCapacity);
+        if (nOut < 0)
+            return 0;
+        Base64Run(pIn, nChars, pucPlainDst);
+        return static_cast<int>(nOut);
+    }
+    // A whole text: its end is known, so the padding is found from the end and the rest is
+    // decoded and checked in the same pass.
+    size_t nChars = nLen;
+    for (int nPad = 0; nPad < 2 && nChars > 0 && pIn[nChars - 1] == '='; ++nPad)
+        --nChars;
+    const long long nOut = Base64Length(nChars, dwCapacity);
+    if (nOut >= 0 && Base64Run(pIn, nChars, pucPlainDst) == nChars)
+        return static_cast<int>(nOut);
+    // A zero byte ends the text, as it ends the text of the other form.
+    const void *pZero = memchr(pIn, 0, nLen);
+    if (pZero == nullptr)
+        return 0;
+    return Base64Decode(pucCodedSrc, static_cast<size_t>(static_cast<const unsigned char *>(pZero) - pIn), dwCapacity,
+                        pucPlainDst, enText);
 }
 
 int32_t Utf8ToAnsi(const char *pszUtf8, int32_t nOutSize, char *pszOut)

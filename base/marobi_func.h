@@ -3,6 +3,7 @@
 #ifndef QUELMAR_BASE_MAROBI_FUNC_H
 #define QUELMAR_BASE_MAROBI_FUNC_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,10 @@ int Base64Encode(const uint8_t *pucPlainSrc, uint32_t dwLen, char *pszCodedDst);
 enum class Base64Text { Prefix, Whole };
 int Base64Decode(const char *pucCodedSrc, uint32_t dwCapacity, uint8_t *pucPlainDst,
                  Base64Text enText = Base64Text::Prefix);
+// The same for a text whose length is known (a zero byte before it still ends the text):
+// the same results, but a whole text is checked while it is decoded, in one pass, so a
+// text refused for a character outside the alphabet may leave bytes in the output.
+int Base64Decode(const char *pucCodedSrc, size_t nLen, uint32_t dwCapacity, uint8_t *pucPlainDst, Base64Text enText);
 int32_t Utf8ToAnsi(const char *pszUtf8, int32_t nOutSize, char *pszOut);
 int32_t CreateDirectoryRecursive(const char *pszPath);
 void Replace2RtspUrl(const std::string &strUser, const std::string &strPassword, std::string &strUrl);

@@ -1,6 +1,7 @@
 // Vehicle passages with two 200 KB pictures each, posted back to back over loopback by one
 // client: events per second reaching the host's callback and the latency from the first
-// byte sent to the callback; then the same bytes to a TCP sink that only reads them.
+// byte sent to the callback; the same bytes to a TCP sink that only reads them, in rounds
+// that alternate with the library's.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -233,39 +234,44 @@ int main(int argc, char **argv)
         delivery.nDelivered = 0;
     }
 
-    const std::vector<Clock::time_point> first = PostAll(wListener, requests, false);
-    {
-        std::unique_lock<std::mutex> lock(delivery.mutex);
-        delivery.cv.wait_for(lock, std::chrono::seconds(60),
-                             [&] { return delivery.nDelivered >= static_cast<size_t>(nCount); });
-    }
+    // The library's rounds and the sink's alternate, so that a change of load on the
+    // machine falls on both alike.
+    constexpr int ROUNDS = 10;
+    Sink sink;
+    PostAll(sink.Port(), std::vector<std::string>(5, requests[0]), true);
     std::vector<double> latency;
-    Clock::time_point tLast = first.front();
-    {
-        std::lock_guard<std::mutex> lock(delivery.mutex);
-        if (delivery.nDelivered < static_cast<size_t>(nCount) || delivery.nBadPictures != 0) {
-            fprintf(stderr, "only %zu of %d delivered, %zu with pictures not whole\n", delivery.nDelivered, nCount,
+    double dLibSeconds = 0;
+    double dSinkSeconds = 0;
+    for (int r = 0; r < ROUNDS; ++r) {
+        const size_t nFrom = static_cast<size_t>(nCount) * r / ROUNDS;
+        const size_t nTo = static_cast<size_t>(nCount) * (r + 1) / ROUNDS;
+        const std::vector<std::string> round(requests.begin() + static_cast<long>(nFrom),
+                                             requests.begin() + static_cast<long>(nTo));
+        const std::vector<Clock::time_point> first = PostAll(wListener, round, false);
+        std::unique_lock<std::mutex> lock(delivery.mutex);
+        delivery.cv.wait_for(lock, std::chrono::seconds(60), [&] { return delivery.nDelivered >= nTo; });
+        if (delivery.nDelivered < nTo || delivery.nBadPictures != 0) {
+            fprintf(stderr, "only %zu of %zu delivered, %zu with pictures not whole\n", delivery.nDelivered, nTo,
                     delivery.nBadPictures);
             return 1;
         }
-        for (int i = 0; i < nCount; ++i) {
-            latency.push_back(Ms(delivery.at[static_cast<size_t>(i)] - first[static_cast<size_t>(i)]));
-            tLast = std::max(tLast, delivery.at[static_cast<size_t>(i)]);
+        Clock::time_point tLast = first.front();
+        for (size_t i = nFrom; i < nTo; ++i) {
+            latency.push_back(Ms(delivery.at[i] - first[i - nFrom]));
+            tLast = std::max(tLast, delivery.at[i]);
         }
+        lock.unlock();
+        dLibSeconds += Ms(tLast - first.front()) / 1000.0;
+
+        const Clock::time_point t0 = Clock::now();
+        PostAll(sink.Port(), round, true);
+        dSinkSeconds += Ms(Clock::now() - t0) / 1000.0;
     }
     std::sort(latency.begin(), latency.end());
-    const double dLibRate = nCount / (Ms(tLast - first.front()) / 1000.0);
+    const double dLibRate = nCount / dLibSeconds;
     const double dMedian = latency[latency.size() / 2];
     const double dP99 = latency[std::min(latency.size() - 1, latency.size() * 99 / 100)];
-
-    double dSinkRate = 0;
-    {
-        Sink sink;
-        PostAll(sink.Port(), std::vector<std::string>(5, requests[0]), true);
-        const Clock::time_point t0 = Clock::now();
-        PostAll(sink.Port(), requests, true);
-        dSinkRate = nCount / (Ms(Clock::now() - t0) / 1000.0);
-    }
+    const double dSinkRate = nCount / dSinkSeconds;
 
     printf("library (listener -> parse -> report thread -> callback): %.1f events/s\n", dLibRate);
     printf("  latency first byte sent -> callback: median %.2f ms, p99 %.2f ms\n", dMedian, dP99);

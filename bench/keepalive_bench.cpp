@@ -1,6 +1,7 @@
 // Keep-alive at scale: logs many devices in to one simulated device (run in a child
 // process, so that its memory and threads stay out of the figures), then reports login
-// time, resident memory per device and the CPU the ten keep-alive threads use.
+// time, resident memory per device and the CPU the whole process uses while the ten
+// keep-alive threads run (the threads' own share is shown beside it).
 //
 //   keepalive_bench [devices=1000] [seconds=60] [period_ms=15000]
 //
@@ -31,7 +32,7 @@ using namespace ns_Marobi;
 namespace {
 
 constexpr double kTargetKiBPerDevice = 20.0;
-constexpr double kTargetCorePercent = 2.0;
+constexpr double kTargetCorePercent = 1.5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -78,6 +79,14 @@ double KeepAliveCpuSeconds()
     for (int i = 0; i < CSigleObject::KEEPALIVE_POOL_SIZE; ++i)
         dTotal += ThreadCpuSeconds(g_pSigleObject->keepAliveThreadAt(i)->ThreadId());
     return dTotal;
+}
+
+// The whole process: the keep-alive threads and whatever else their cycles wake.
+double ProcessCpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
 }
 
 double OwnThreadCpuSeconds()
@@ -175,11 +184,13 @@ int main(int argc, char **argv)
     const long lRssAfter = VmRssKiB();
     const size_t nLoggedIn = devices.size();
 
-    const double dCpuStart = KeepAliveCpuSeconds();
+    const double dThreadsStart = KeepAliveCpuSeconds();
+    const double dCpuStart = ProcessCpuSeconds();
     const Clock::time_point cpuStart = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(nSeconds));
     const double dWindow = SecondsSince(cpuStart);
-    const double dCpu = KeepAliveCpuSeconds() - dCpuStart;
+    const double dCpu = ProcessCpuSeconds() - dCpuStart;
+    const double dThreadsCpu = KeepAliveCpuSeconds() - dThreadsStart;
 
     const Clock::time_point logoutStart = Clock::now();
     for (void *lpUserID : devices)
@@ -213,8 +224,9 @@ int main(int argc, char **argv)
     printf("resident memory per device   %.1f KiB (VmRSS %ld -> %ld KiB; target under %.0f KiB) %s\n",
            dKiBPerDevice, lRssBefore, lRssAfter, kTargetKiBPerDevice,
            dKiBPerDevice < kTargetKiBPerDevice ? "met" : "MISSED");
-    printf("keep-alive CPU               %.3f s in %.1f s at a %d ms period = %.3f %% of one core\n", dCpu, dWindow,
-           nPeriodMs, dPercent);
+    printf("keep-alive CPU, whole process %.3f s in %.1f s at a %d ms period = %.3f %% of one core\n", dCpu,
+           dWindow, nPeriodMs, dPercent);
+    printf("  of which the ten threads   %.3f s\n", dThreadsCpu);
     printf("  at the shipped 15 s period %.3f %% of one core (target under %.0f %%) %s\n", dShippedPercent,
            kTargetCorePercent, dShippedPercent < kTargetCorePercent ? "met" : "MISSED");
     printf("  per keep-alive             %.1f us (about %.0f keep-alives)\n", 1e6 * dCpu / dKeepAlives, dKeepAlives);

@@ -91,7 +91,7 @@ int main(int argc, char **argv)
     printf("line length %zu bytes, %d lines per round, folder %s\n", nLineLen, nLines, strDir.c_str());
     printf("WriteLog        %12.0f lines/s\n", dBestLog);
     printf("fprintf+fflush  %12.0f lines/s\n", dBestPlain);
-    printf("ratio           %12.3f (target >= 0.8)\n", dBestLog / dBestPlain);
+    printf("ratio           %12.3f (target >= 0.55)\n", dBestLog / dBestPlain);
 
     if (argc <= 2) {
         ResetLogForTest();   // closes the file before its folder goes

@@ -94,7 +94,10 @@ size_t LibraryQuery(void *lpUser)
     return ids.size();
 }
 
-// The baseline: one libcurl handle posting the bodies, with libcurl's own Digest.
+// The baseline: one libcurl handle posting the bodies, with libcurl's own Digest, on a
+// fresh connection per request that is closed after it, as the library's requests are
+// (the library too keeps its thread's handle; the handle keeps libcurl's Digest nonce,
+// as the library keeps the device's).
 struct Baseline {
     CURL *pCurl = curl_easy_init();
     curl_slist *pHeaders = curl_slist_append(curl_slist_append(nullptr, "Content-Type: application/json"), "Expect:");
@@ -109,6 +112,8 @@ struct Baseline {
         curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
         curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &Baseline::OnData);
         curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &strReply);
+        curl_easy_setopt(pCurl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(pCurl, CURLOPT_FORBID_REUSE, 1L);
     }
     ~Baseline()
     {
@@ -232,7 +237,7 @@ int main()
 
     Report("add (POST, 32 per request)", dLibAdd, dBaseAdd);
     Report("paged query (POST, 10 per page)", dLibQuery, dBaseQuery);
-    printf("the library opens a connection per request; the libcurl loop keeps one open\n");
+    printf("both open a connection per request and close it after the reply\n");
 
     QUELMAR_Logout(lpUser);
     dev.Stop();

@@ -92,13 +92,47 @@ uint32_t ThreadId()
 
 LocalTime Now()
 {
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
+    return LocalTimeAt(EpochMs());
+}
+
+int64_t EpochMs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+LocalTime LocalTimeAt(int64_t llEpochMs)
+{
+    const int64_t llSecond = llEpochMs >= 0 ? llEpochMs / 1000 : (llEpochMs - 999) / 1000;
     struct tm tmLocal;
-    time_t t = tv.tv_sec;
+    time_t t = static_cast<time_t>(llSecond);
     localtime_r(&t, &tmLocal);
     return LocalTime{tmLocal.tm_year + 1900, tmLocal.tm_mon + 1, tmLocal.tm_mday, tmLocal.tm_hour,
-                     tmLocal.tm_min, tmLocal.tm_sec, static_cast<int>(tv.tv_usec / 1000)};
+                     tmLocal.tm_min, tmLocal.tm_sec, static_cast<int>(llEpochMs - llSecond * 1000)};
+}
+
+int FileLinkCount(FILE *pFile)
+{
+    struct statx stx;
+    if (statx(fileno(pFile), "", AT_EMPTY_PATH, STATX_NLINK, &stx) != 0 || (stx.stx_mask & STATX_NLINK) == 0)
+        return -1;
+    return static_cast<int>(stx.stx_nlink);
+}
+
+size_t WriteDirect(FILE *pFile, const char *pData, size_t nLen)
+{
+    const int fd = fileno(pFile);
+    size_t nDone = 0;
+    while (nDone < nLen) {
+        const ssize_t n = write(fd, pData + nDone, nLen - nDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        nDone += static_cast<size_t>(n);
+    }
+    return nDone;
 }
 
 } // namespace plat

@@ -4,6 +4,7 @@
 #define QUELMAR_PLATFORM_OS_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace plat {
@@ -24,6 +25,16 @@ struct LocalTime {
     int year, month, day, hour, minute, second, millisecond;
 };
 LocalTime Now();
+// The calendar time in milliseconds since 1970 (cheap: no time-zone work), and the local
+// time of such a moment.
+int64_t EpochMs();
+LocalTime LocalTimeAt(int64_t llEpochMs);
+// How many names the open file has (0 once it was deleted); -1 when that cannot be asked.
+// Asks for the link count alone: a full fstat costs more, and makes the next write dearer.
+int FileLinkCount(FILE *pFile);
+// Writes the bytes to the open file's descriptor at once, past the stream's buffer (which
+// must hold nothing); the number of bytes written.
+size_t WriteDirect(FILE *pFile, const char *pData, size_t nLen);
 
 // Copies UTF-8 text to the local 8-bit encoding (UTF-8 here) within nOutSize bytes,
 // terminator included; -1 for invalid UTF-8 or text that does not fit (the output is then

@@ -8,7 +8,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config ca-certificates \
-  libcurl4-openssl-dev libcjson-dev libmicrohttpd-dev \
+  libcurl4-openssl-dev libcjson-dev libmicrohttpd-dev rapidjson-dev \
   libgtest-dev libgmock-dev googletest \
   gsoap libgsoap-dev \
   iproute2 clang-14 libclang-rt-14-dev >/dev/null

@@ -2,12 +2,23 @@
 // their pictures, gate alarms. They run on the listener thread on records the caller owns.
 #include "src/alarmParse_KEPO.h"
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <clocale>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include <cjson/cJSON.h>
+#if defined(__SSE2__)
+#define RAPIDJSON_SSE2   // sixteen bytes a step through the picture texts
+#endif
+#include <rapidjson/reader.h>
 
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
@@ -32,26 +43,245 @@ const AlarmTypeEntry ALARM_TYPES[] = {
     {"AlarmSubTypeNotConfigured", 0}, {"DeviceFailure", 100001},        {"EmergencyAlarm", 100002},
 };
 
-// Owns a parsed document for the length of one parse.
+std::atomic<bool> g_bFastPath{true};
+thread_local bool t_bLastFast = false;
+
+// A "\u" escape of a lone low surrogate, which cJSON refuses and the fast parser would
+// write as three bytes; seen through the one place an escape's code point passes.
+thread_local bool t_bLoneSurrogate = false;
+struct CJsonUtf8 : rapidjson::UTF8<char> {
+    template <typename OutputStream>
+    static void Encode(OutputStream &os, unsigned nCodepoint)
+    {
+        if (nCodepoint >= 0xDC00 && nCodepoint <= 0xDFFF)
+            t_bLoneSurrogate = true;
+        rapidjson::UTF8<char>::Encode(os, nCodepoint);
+    }
+};
+
+// The nodes of one in-place tree, kept from parse to parse so that steady work allocates
+// nothing; a node lives until the next parse on the same thread.
+class CNodeArena {
+public:
+    cJSON *New(int nType)
+    {
+        if (m_nUsed == m_chunks.size() * CHUNK)
+            m_chunks.emplace_back(new cJSON[CHUNK]);
+        cJSON *p = &m_chunks[m_nUsed / CHUNK][m_nUsed % CHUNK];
+        ++m_nUsed;
+        memset(p, 0, sizeof(*p));
+        p->type = nType;
+        return p;
+    }
+    void Reset() { m_nUsed = 0; }
+
+private:
+    static constexpr size_t CHUNK = 256;
+    std::vector<std::unique_ptr<cJSON[]>> m_chunks;
+    size_t m_nUsed = 0;
+};
+
+// A long text's length as the fast parser found it, so that a picture is not measured again.
+struct TextSpan {
+    const char *pszText;
+    size_t nLen;
+};
+
+// Builds, from the fast parser's events, the tree cJSON_Parse would have built for the same
+// text: same kinds, same order, duplicates kept, numbers read by cJSON's own rule; the
+// texts stay where the parser wrote them. It refuses (and cJSON then decides) whatever it
+// cannot promise to read as cJSON does.
+class CTreeBuilder : public rapidjson::BaseReaderHandler<CJsonUtf8, CTreeBuilder> {
+public:
+    static constexpr size_t MAX_DEPTH = 512;        // cJSON itself allows 1000
+    static constexpr size_t MAX_NUMBER_CHARS = 63;  // cJSON reads no longer number
+    static constexpr size_t SPAN_MIN = 256;
+
+    void Reset()
+    {
+        m_arena.Reset();
+        m_stack.clear();
+        m_spans.clear();
+        m_pRoot = nullptr;
+        m_pszKey = nullptr;
+    }
+    cJSON *Root() const { return m_stack.empty() ? m_pRoot : nullptr; }
+    size_t Length(const char *pszText) const
+    {
+        for (const TextSpan &span : m_spans)
+            if (span.pszText == pszText)
+                return span.nLen;
+        return strlen(pszText);
+    }
+
+    bool Null() { return Add(m_arena.New(cJSON_NULL)); }
+    bool Bool(bool b)
+    {
+        cJSON *p = m_arena.New(b ? cJSON_True : cJSON_False);
+        p->valueint = b ? 1 : 0;
+        return Add(p);
+    }
+    bool RawNumber(const char *pszText, rapidjson::SizeType nLen, bool)
+    {
+        if (nLen > MAX_NUMBER_CHARS)
+            return false;
+        char szNumber[MAX_NUMBER_CHARS + 1];
+        memcpy(szNumber, pszText, nLen);
+        szNumber[nLen] = '\0';
+        // cJSON reads with the locale's decimal point.
+        const char cPoint = localeconv()->decimal_point[0];
+        for (char *p = szNumber; *p != '\0'; ++p)
+            if (*p == '.')
+                *p = cPoint;
+        const double d = strtod(szNumber, nullptr);
+        cJSON *p = m_arena.New(cJSON_Number);
+        p->valuedouble = d;
+        p->valueint = d >= INT_MAX ? INT_MAX : d <= static_cast<double>(INT_MIN) ? INT_MIN : static_cast<int>(d);
+        return Add(p);
+    }
+    bool String(const char *pszText, rapidjson::SizeType nLen, bool)
+    {
+        cJSON *p = m_arena.New(cJSON_String);
+        p->valuestring = const_cast<char *>(pszText);
+        if (nLen >= SPAN_MIN)
+            m_spans.push_back({pszText, nLen});
+        return Add(p);
+    }
+    bool Key(const char *pszText, rapidjson::SizeType, bool)
+    {
+        m_pszKey = pszText;
+        return true;
+    }
+    bool StartObject() { return Open(cJSON_Object); }
+    bool EndObject(rapidjson::SizeType) { return Close(); }
+    bool StartArray() { return Open(cJSON_Array); }
+    bool EndArray(rapidjson::SizeType) { return Close(); }
+
+private:
+    // Appends as cJSON links a list: each node's prev is the one before, the first's the last.
+    bool Add(cJSON *p)
+    {
+        if (m_stack.empty()) {
+            m_pRoot = p;
+            return true;
+        }
+        cJSON *pParent = m_stack.back();
+        if (pParent->type == cJSON_Object)
+            p->string = const_cast<char *>(m_pszKey);
+        cJSON *pHead = pParent->child;
+        if (pHead == nullptr) {
+            pParent->child = p;
+            p->prev = p;
+        } else {
+            pHead->prev->next = p;
+            p->prev = pHead->prev;
+            pHead->prev = p;
+        }
+        return true;
+    }
+    bool Open(int nType)
+    {
+        if (m_stack.size() >= MAX_DEPTH)
+            return false;
+        cJSON *p = m_arena.New(nType);
+        Add(p);
+        m_stack.push_back(p);
+        return true;
+    }
+    bool Close()
+    {
+        m_stack.pop_back();
+        return true;
+    }
+
+    CNodeArena m_arena;
+    std::vector<cJSON *> m_stack;
+    std::vector<TextSpan> m_spans;
+    cJSON *m_pRoot = nullptr;
+    const char *m_pszKey = nullptr;
+};
+
+// What one thread keeps between fast parses: the copy of the body the parser writes into,
+// and the tree builder with its nodes.
+struct CInsituScratch {
+    std::unique_ptr<char[]> pText;
+    size_t nCapacity = 0;
+    CTreeBuilder builder;
+    bool bBusy = false;
+};
+thread_local CInsituScratch t_scratch;
+
+// The body parsed in place in this thread's copy of it; null when the fast parser refuses
+// the text (the copy is then spoilt, the caller's text is not).
+cJSON *ParseInPlace(const char *pszBody, CInsituScratch &scratch)
+{
+    // The parser's sixteen-byte loads may reach past the terminator up to the next
+    // sixteen-byte boundary: that much room follows the text.
+    constexpr size_t SIMD_SLACK = 16;
+    const size_t nLen = strlen(pszBody);
+    if (nLen + 1 + SIMD_SLACK > scratch.nCapacity) {
+        const size_t nCapacity = std::max(nLen + 1 + SIMD_SLACK, scratch.nCapacity * 2);
+        scratch.pText.reset(new (std::nothrow) char[nCapacity]);
+        scratch.nCapacity = scratch.pText != nullptr ? nCapacity : 0;
+        if (scratch.pText == nullptr)
+            return nullptr;
+    }
+    memcpy(scratch.pText.get(), pszBody, nLen + 1);
+    memset(scratch.pText.get() + nLen + 1, 0, SIMD_SLACK);
+    scratch.builder.Reset();
+    t_bLoneSurrogate = false;
+    rapidjson::InsituStringStream stream(scratch.pText.get());
+    rapidjson::GenericReader<CJsonUtf8, CJsonUtf8> reader;
+    constexpr unsigned FLAGS =
+        rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
+    if (reader.Parse<FLAGS>(stream, scratch.builder).IsError() || t_bLoneSurrogate)
+        return nullptr;
+    return scratch.builder.Root();
+}
+
+// The parsed body of a request for the length of one parse: from its first '{' to its
+// end, when a '}' is there too. The fast parser reads a copy in place; whatever it refuses
+// goes to cJSON_Parse as before, so every text is read as cJSON reads it.
 class CJsonDoc {
 public:
-    explicit CJsonDoc(cJSON *pRoot) : m_pRoot(pRoot) {}
-    ~CJsonDoc() { cJSON_Delete(m_pRoot); }
+    explicit CJsonDoc(const char *pszBuf)
+    {
+        const char *pszBody = strchr(pszBuf, '{');
+        if (pszBody == nullptr || strchr(pszBuf, '}') == nullptr)
+            return;
+        if (g_bFastPath.load() && !t_scratch.bBusy) {
+            t_scratch.bBusy = true;
+            m_pRoot = ParseInPlace(pszBody, t_scratch);
+            if (m_pRoot != nullptr) {
+                m_pScratch = &t_scratch;
+                t_bLastFast = true;
+                return;
+            }
+            t_scratch.bBusy = false;
+        }
+        t_bLastFast = false;
+        m_pRoot = cJSON_Parse(pszBody);
+    }
+    ~CJsonDoc()
+    {
+        if (m_pScratch != nullptr)
+            m_pScratch->bBusy = false;
+        else
+            cJSON_Delete(m_pRoot);
+    }
     CJsonDoc(const CJsonDoc &) = delete;
     CJsonDoc &operator=(const CJsonDoc &) = delete;
     const cJSON *get() const { return m_pRoot; }
-private:
-    cJSON *m_pRoot;
-};
+    // The length of a string member's text.
+    size_t Length(const cJSON *pString) const
+    {
+        return m_pScratch != nullptr ? m_pScratch->builder.Length(pString->valuestring) : strlen(pString->valuestring);
+    }
 
-// The JSON body of a request: from its first '{' to its end, when a '}' is there too.
-cJSON *ParseBody(const char *pszBuf)
-{
-    const char *pszBody = strchr(pszBuf, '{');
-    if (pszBody == nullptr || strchr(pszBuf, '}') == nullptr)
-        return nullptr;
-    return cJSON_Parse(pszBody);
-}
+private:
+    cJSON *m_pRoot = nullptr;
+    CInsituScratch *m_pScratch = nullptr;
+};
 
 const cJSON *Member(const cJSON *pObject, const char *pszName)
 {
@@ -61,18 +291,17 @@ const cJSON *Member(const cJSON *pObject, const char *pszName)
 // The decoded bytes of one picture's whole Base64 text, with a zero byte after them; null
 // (and 0) when the text is not wholly Base64 or the memory cannot be had. A picture cut
 // short or decoded from a damaged text would look like a picture and is none.
-uint8_t *DecodePicture(const char *pszText, uint32_t &dwSize)
+uint8_t *DecodePicture(const char *pszText, size_t nLen, uint32_t &dwSize)
 {
     dwSize = 0;
     // Room for what the longest whole text of this length decodes to.
-    const size_t nLen = strlen(pszText);
     const size_t nRoom = nLen / 4 * 3 + 2;
     if (nRoom > UINT32_MAX)
         return nullptr;
     uint8_t *pucData = static_cast<uint8_t *>(malloc(nRoom + 1));
     if (pucData == nullptr)
         return nullptr;
-    const int nDecoded = Base64Decode(pszText, static_cast<uint32_t>(nRoom), pucData, Base64Text::Whole);
+    const int nDecoded = Base64Decode(pszText, nLen, static_cast<uint32_t>(nRoom), pucData, Base64Text::Whole);
     if (nDecoded <= 0) {
         free(pucData);
         return nullptr;
@@ -110,7 +339,7 @@ void parseVehicleInfoList(const cJSON *pList, uint32_t dwCount, VehicleInfoData 
     }
 }
 
-void parseImage(const cJSON *pEntry, ImageInfo &stImage)
+void parseImage(const CJsonDoc &doc, const cJSON *pEntry, ImageInfo &stImage)
 {
     GetJsonUInt32(pEntry, "Index", stImage.Index);
     GetJsonUInt32(pEntry, "Type", stImage.Type);
@@ -121,14 +350,15 @@ void parseImage(const cJSON *pEntry, ImageInfo &stImage)
     // Size is what Data holds once decoded; the device's own "Size" cannot vouch for that.
     const cJSON *pData = Member(pEntry, "Data");
     if (cJSON_IsString(pData) && pData->valuestring != nullptr && pData->valuestring[0] != '\0') {
-        stImage.Data = DecodePicture(pData->valuestring, stImage.Size);
+        const size_t nLen = doc.Length(pData);
+        stImage.Data = DecodePicture(pData->valuestring, nLen, stImage.Size);
         if (stImage.Data == nullptr)
             WRITE_LOG(4, "Image data refused, Index : %u, text length : %zu", stImage.Index,
                       strlen(pData->valuestring));
     }
 }
 
-void parseStructureInfo(const cJSON *pStructure, VehicleInfoData *pstVehicleInfo)
+void parseStructureInfo(const CJsonDoc &doc, const cJSON *pStructure, VehicleInfoData *pstVehicleInfo)
 {
     const cJSON *pObjInfo = Member(pStructure, "ObjInfo");
     if (pObjInfo != nullptr) {
@@ -167,7 +397,7 @@ void parseStructureInfo(const cJSON *pStructure, VehicleInfoData *pstVehicleInfo
     pstVehicleInfo->udwImageNum = dwCount;
     const cJSON *pEntry = pImages->child;
     for (uint32_t i = 0; i < dwCount && pEntry != nullptr; ++i, pEntry = pEntry->next)
-        parseImage(pEntry, pstImages[i]);
+        parseImage(doc, pEntry, pstImages[i]);
 }
 
 } // namespace
@@ -190,7 +420,7 @@ int32_t ParseKEPOEventMsg(const char *pszBuf, KepoReportInfo *pstReportInfo)
                   static_cast<void *>(pstReportInfo));
         return QUELMAR_ERR_INVALID_PARAM;
     }
-    CJsonDoc doc(ParseBody(pszBuf));
+    CJsonDoc doc(pszBuf);
     if (doc.get() == nullptr) {
         WRITE_LOG(4, "ParseKEPOEventMsg, Failed to decode response message, Buf : %s", pszBuf);
         return QUELMAR_ERR_BAD_REPLY;
@@ -259,7 +489,7 @@ int32_t parseVehicleInfoData(const char *pszBuf, VehicleInfoData *pstVehicleInfo
         WRITE_LOG(4, "parseVehicleInfoData. Invalid param, pstVehicleInfo : %p", static_cast<void *>(pstVehicleInfo));
         return QUELMAR_ERR_INVALID_PARAM;
     }
-    CJsonDoc doc(ParseBody(pszBuf));
+    CJsonDoc doc(pszBuf);
     if (doc.get() == nullptr) {
         WRITE_LOG(4, "Parse struct response msg fail, return buf : %s", pszBuf);
         return QUELMAR_ERR_GENERAL;
@@ -273,7 +503,7 @@ int32_t parseVehicleInfoData(const char *pszBuf, VehicleInfoData *pstVehicleInfo
         WRITE_LOG(4, "Structure Data Info parse fail");
         return 0;
     }
-    parseStructureInfo(pStructure, pstVehicleInfo);
+    parseStructureInfo(doc, pStructure, pstVehicleInfo);
     return 0;
 }
 
@@ -287,7 +517,7 @@ int32_t parseGateAlarmInfo(const char *pszBuf, GateAlarmInfo *pstAlarmInfo)
         WRITE_LOG(4, "parseGateAlarmInfo. Invalid param, pstAlarmInfo : %p", static_cast<void *>(pstAlarmInfo));
         return QUELMAR_ERR_INVALID_PARAM;
     }
-    CJsonDoc doc(ParseBody(pszBuf));
+    CJsonDoc doc(pszBuf);
     if (doc.get() == nullptr) {
         WRITE_LOG(4, "Parse struct response msg fail, return buf : %s", pszBuf);
         return QUELMAR_ERR_GENERAL;
@@ -297,6 +527,16 @@ int32_t parseGateAlarmInfo(const char *pszBuf, GateAlarmInfo *pstAlarmInfo)
     GetJsonString(doc.get(), "CurrentTime", pstAlarmInfo->CurrentTime, sizeof(pstAlarmInfo->CurrentTime));
     GetJsonUInt32(doc.get(), "EventType", pstAlarmInfo->EventType);
     return 0;
+}
+
+void SetJsonFastPathForTest(bool bOn)
+{
+    g_bFastPath.store(bOn);
+}
+
+bool LastParseWasFastForTest()
+{
+    return t_bLastFast;
 }
 
 void freeReportInfo(KepoReportInfo &stReportInfo)

@@ -20,6 +20,11 @@ int32_t parseGateAlarmInfo(const char *pszBuf, GateAlarmInfo *pstAlarmInfo);
 // The alarm type code of a device's "AlarmType" text; QUELMAR_ALARM_UNKNOWN when unknown.
 int32_t getAlarmTypeCode(const char *pszAlarmType);
 
+// For tests only: switch the in-place parser off (every text then goes to cJSON_Parse), and
+// tell whether the last parse on this thread was read in place.
+void SetJsonFastPathForTest(bool bOn);
+bool LastParseWasFastForTest();
+
 // Free what a parsed record owns and empty its pointers; safe on a record owning nothing.
 void freeReportInfo(KepoReportInfo &stReportInfo);
 void freeVehicleInfo(VehicleInfoData &stVehicleInfo);

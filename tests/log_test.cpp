@@ -2,6 +2,8 @@
 // recreation of a deleted file, folder switches and the log-setting exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -354,6 +356,31 @@ TEST_F(LogTest, DeletedFileOrFolderIsRecreatedEmptyAtNextLine)
         Log(std::string("after ") + c.pszWhat);
         EXPECT_EQ(Messages(Live()), std::vector<std::string>{std::string("after ") + c.pszWhat});
     }
+}
+
+// A file renamed away still has its name, so it is found by the look at the path, which
+// comes at least once a second: the live file is back at its path within that, and every
+// line is in one of the two files.
+TEST_F(LogTest, FileRenamedAwayIsRecreatedWithinASecond)
+{
+    Log("before");
+    const std::string strMoved = m_strDir + "/moved.log";
+    ASSERT_EQ(rename(Live().c_str(), strMoved.c_str()), 0);
+    std::vector<std::string> sent;
+    const auto start = std::chrono::steady_clock::now();
+    while (!fs::exists(Live()) && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500)) {
+        sent.push_back("after " + std::to_string(sent.size()));
+        Log(sent.back());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(Live()));
+    std::vector<std::string> got = Messages(strMoved);
+    const auto itBefore = std::find(got.begin(), got.end(), "before");
+    ASSERT_NE(itBefore, got.end());
+    got.erase(got.begin(), itBefore + 1);
+    const std::vector<std::string> live = Messages(Live());
+    got.insert(got.end(), live.begin(), live.end());
+    EXPECT_EQ(got, sent);
 }
 
 TEST_F(LogTest, SetLogPathMovesLiveAndRotatedFiles)

@@ -130,6 +130,54 @@ TEST(Base64, DecodeRules)
     }
 }
 
+// The form that is told the text's length gives what the other gives for the same text,
+// also where a zero byte ends the text early; and a picture-sized text comes back whole.
+TEST(Base64, LengthFormDecodesAsTheTextForm)
+{
+    const struct {
+        std::string strCoded;
+        uint32_t dwCapacity;
+    } cases[] = {
+        {"Zm9vYg", 4},  {"Zm9vYmE", 5},   {"Zm9vYmE", 4},       {"Zm9vYmFy", 6},  {"Zm9vYmFy", 5},
+        {"Z", 8},       {"Zm9vY", 8},     {"", 8},              {"=Zm9v", 8},     {"Zm9v!Zm9v", 8},
+        {"Zm9v\nYmFy", 8}, {"Zm9-", 8},   {"Zm9vYg==", 4},      {"Zm9vYmE=", 5},  {"Zm9vYg===", 8},
+        {"Zm9vYg=x", 8}, {"Zm9v\n", 8},   {"=", 8},             {"==", 8},        {"Zm9vYg=", 8},
+        {"Zm9vYmFy==", 8}, {"Zm9v=Zm9v", 8},
+        {std::string("Zm9v\0Zm9v", 9), 8},    // a zero byte ends the text
+        {std::string("Zm9vYg\0x", 8), 8},
+        {std::string("Zm9vY\0", 6), 8},
+        {std::string("Zm9v\0Zm9vYmFyYmF6", 17), 3},   // too long for the capacity up to the zero byte only
+    };
+    for (const auto &c : cases) {
+        for (Base64Text enText : {Base64Text::Prefix, Base64Text::Whole}) {
+            uint8_t expect[8];
+            uint8_t got[8];
+            memset(expect, 0xAA, sizeof(expect));
+            memset(got, 0xAA, sizeof(got));
+            const int nExpect = Base64Decode(c.strCoded.c_str(), c.dwCapacity, expect, enText);
+            const int nGot = Base64Decode(c.strCoded.data(), c.strCoded.size(), c.dwCapacity, got, enText);
+            ASSERT_EQ(nGot, nExpect) << c.strCoded << (enText == Base64Text::Whole ? " (whole)" : " (prefix)");
+            EXPECT_EQ(memcmp(got, expect, static_cast<size_t>(nExpect)), 0) << c.strCoded;
+        }
+    }
+
+    std::string strPlain(200 * 1024 + 2, '\0');
+    for (size_t i = 0; i < strPlain.size(); ++i)
+        strPlain[i] = static_cast<char>((i * 7919) >> 3);
+    std::string strCoded(strPlain.size() / 3 * 4 + 8, '\0');
+    strCoded.resize(static_cast<size_t>(
+        Base64Encode(Bytes(strPlain.c_str()), static_cast<uint32_t>(strPlain.size()), &strCoded[0])));
+    std::vector<uint8_t> out(strPlain.size());
+    ASSERT_EQ(Base64Decode(strCoded.data(), strCoded.size(), static_cast<uint32_t>(out.size()), out.data(),
+                           Base64Text::Whole),
+              static_cast<int>(strPlain.size()));
+    EXPECT_EQ(memcmp(out.data(), strPlain.data(), out.size()), 0);
+    strCoded[strCoded.size() / 2] = '-';   // one stray character deep inside refuses all of it
+    EXPECT_EQ(Base64Decode(strCoded.data(), strCoded.size(), static_cast<uint32_t>(out.size()), out.data(),
+                           Base64Text::Whole),
+              0);
+}
+
 // ---- client nonce ----
 
 namespace {

@@ -219,7 +219,20 @@ void FileRotator::CheckRotate()
 {
     if (m_pFile == nullptr)
         return;
-    if (!plat::PathExists(m_strPath.c_str())) {
+    // A deleted file is seen at once on the open file itself; one renamed away keeps its
+    // names, so the path is looked at too, once a second.
+    const int nLinks = plat::FileLinkCount(m_pFile);
+    bool bGone = nLinks == 0;
+    if (nLinks < 0) {
+        bGone = !plat::PathExists(m_strPath.c_str());
+    } else if (!bGone) {
+        const int64_t llSecond = plat::EpochMs() / 1000;
+        if (llSecond != m_llPathSecond) {
+            m_llPathSecond = llSecond;
+            bGone = !plat::PathExists(m_strPath.c_str());
+        }
+    }
+    if (bGone) {
         // Deleted under us: start a new file, recreating its folder when that went too.
         Close();
         if (CreateDir(m_strFolder.c_str()) != 0)
@@ -249,10 +262,36 @@ int32_t FileRotator::WriteLine(int32_t nLevel, int32_t nModule, const char *pszF
     CheckRotate();
     if (m_pFile == nullptr)
         return -1;
-    const plat::LocalTime t = plat::Now();
+    // The date and time of day change once a second; the milliseconds every line.
+    const int64_t llNowMs = plat::EpochMs();
+    const int64_t llSecond = llNowMs / 1000;
+    if (llSecond != m_llStampSecond)
+        BuildStamp(llSecond);
     // "[%4d-%02d-%02d %02d:%02d:%02d:%03d] [id:%d] [thr:%d][%s:%d] %s\n", built by hand:
     // snprintf with twelve conversions was the largest cost of a line outside the kernel.
     LineBuilder b(m_szLine, sizeof(m_szLine));
+    b.Text(m_szStamp);
+    b.Int(static_cast<int32_t>(llNowMs - llSecond * 1000), 3, '0');
+    b.Text("] [id:");
+    b.Int(nModule, 0, ' ');
+    b.Text("] [thr:");
+    b.Int(static_cast<int32_t>(plat::ThreadId()), 0, ' ');
+    b.Text("][");
+    b.Text(pszFile != nullptr ? pszFile : "");
+    b.Char(':');
+    b.Int(nLine, 0, ' ');
+    b.Text("] ");
+    b.Text(pszMessage);
+    b.Char('\n');
+    // One system call per line, and nothing left in a buffer: the line is in the file.
+    m_llWritePos += static_cast<long long>(plat::WriteDirect(m_pFile, m_szLine, b.Finish()));
+    return 0;
+}
+
+void FileRotator::BuildStamp(int64_t llSecond)
+{
+    const plat::LocalTime t = plat::LocalTimeAt(llSecond * 1000);
+    LineBuilder b(m_szStamp, sizeof(m_szStamp));
     b.Char('[');
     b.Int(t.year, 4, ' ');
     b.Char('-');
@@ -266,21 +305,8 @@ int32_t FileRotator::WriteLine(int32_t nLevel, int32_t nModule, const char *pszF
     b.Char(':');
     b.Int(t.second, 2, '0');
     b.Char(':');
-    b.Int(t.millisecond, 3, '0');
-    b.Text("] [id:");
-    b.Int(nModule, 0, ' ');
-    b.Text("] [thr:");
-    b.Int(static_cast<int32_t>(plat::ThreadId()), 0, ' ');
-    b.Text("][");
-    b.Text(pszFile != nullptr ? pszFile : "");
-    b.Char(':');
-    b.Int(nLine, 0, ' ');
-    b.Text("] ");
-    b.Text(pszMessage);
-    b.Char('\n');
-    m_llWritePos += static_cast<long long>(fwrite(m_szLine, 1, b.Finish(), m_pFile));
-    fflush(m_pFile);
-    return 0;
+    b.Finish();
+    m_llStampSecond = llSecond;
 }
 
 int32_t WriteLog(int32_t nLevel, const char *pszFile, int32_t nLine, int32_t nModule, const char *pszFormat, ...)

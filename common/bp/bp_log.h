@@ -32,8 +32,13 @@ private:
     std::string RotatedName(int32_t nIndex) const;
     void SplitPath();
 
+    void BuildStamp(int64_t llSecond);
+
     FILE *m_pFile;
     long long m_llWritePos = 0;   // bytes in the live file, counted as lines are written
+    int64_t m_llPathSecond = -1;  // the second of the last look at the path
+    int64_t m_llStampSecond = -1; // the second m_szStamp shows
+    char m_szStamp[32] = {};      // "[YYYY-MM-DD hh:mm:ss:" of that second
     int32_t m_nMaxSize;
     std::string m_strFolder;
     std::string m_strPath;

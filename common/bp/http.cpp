@@ -99,21 +99,63 @@ int32_t FailureStatus(Failure enFailure, CURLcode code)
     return -1;
 }
 
+// Each thread keeps one easy handle from request to request: set up anew (curl_easy_reset)
+// but never its connection, since every request to a device has its own (FRESH_CONNECT,
+// FORBID_REUSE). A second transfer on the same thread at once gets a handle of its own.
+struct CThreadHandle {
+    CURL *pCurl = nullptr;
+    bool bTaken = false;
+    ~CThreadHandle()
+    {
+        if (pCurl != nullptr)
+            curl_easy_cleanup(pCurl);
+    }
+};
+thread_local CThreadHandle t_handle;
+
+CURL *TakeHandle()
+{
+    if (t_handle.bTaken)
+        return curl_easy_init();
+    if (t_handle.pCurl == nullptr)
+        t_handle.pCurl = curl_easy_init();
+    else
+        curl_easy_reset(t_handle.pCurl);
+    t_handle.bTaken = t_handle.pCurl != nullptr;
+    return t_handle.pCurl;
+}
+
+void GiveHandle(CURL *pCurl)
+{
+    if (pCurl == t_handle.pCurl)
+        t_handle.bTaken = false;
+    else
+        curl_easy_cleanup(pCurl);
+}
+
 // One request's easy handle with what it owns: the header lines, the kept
 // "WWW-Authenticate:" line and the upload form. The set-up every request shares is here.
 class CTransfer {
 public:
-    explicit CTransfer(const char *pszName) : m_pCurl(curl_easy_init())
+    explicit CTransfer(const char *pszName) : m_pCurl(TakeHandle())
     {
-        if (m_pCurl == nullptr)
+        if (m_pCurl == nullptr) {
             WRITE_LOG(4, "%s, curl_easy_init fail, pCurlHandle : %p", pszName, static_cast<void *>(m_pCurl));
+            return;
+        }
+        curl_easy_setopt(m_pCurl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(m_pCurl, CURLOPT_FORBID_REUSE, 1L);
     }
     ~CTransfer()
     {
+        if (m_pCurl != nullptr) {
+            // The handle forgets the lists and the form before they go.
+            curl_easy_setopt(m_pCurl, CURLOPT_HTTPHEADER, nullptr);
+            curl_easy_setopt(m_pCurl, CURLOPT_MIMEPOST, nullptr);
+            GiveHandle(m_pCurl);
+        }
         curl_slist_free_all(m_pList);
-        if (m_pCurl != nullptr)
-            curl_easy_cleanup(m_pCurl);
-        curl_mime_free(m_pForm);   // after the handle, which points at it
+        curl_mime_free(m_pForm);
     }
     CTransfer(const CTransfer &) = delete;
     CTransfer &operator=(const CTransfer &) = delete;
