@@ -33,8 +33,12 @@ CSigleObject::CSigleObject() : m_nLastError(0)
 
 CSigleObject::~CSigleObject()
 {
-    // Objects still registered are not released: the host closes them before cleanup.
     stopKeepAliveThread();   // its threads look devices up in the registries below
+    // Devices still registered (a host that did not log out, or a login that overlapped
+    // Cleanup) can no longer be reached by anyone: the registry's reference goes with it.
+    for (auto &entry : m_mapDevice)
+        entry.second->Release();
+    m_mapDevice.clear();
     SetNonceLock(nullptr);
 }
 
@@ -152,10 +156,16 @@ void CSigleObject::addMedia(CNetMedia *pSession)
 
 void CSigleObject::eraseMediaHandle(CNetMedia *pSession)
 {
+    size_t nErased = 0;
     {
         CWriteGuard guard(m_rwMedia);
-        if (m_mapMedia.erase(pSession) == 0)
-            WRITE_LOG(4, "eraseMediaHandle. Not find the play handle : %p", static_cast<void *>(pSession));
+        nErased = m_mapMedia.erase(pSession);
+    }
+    // A session already taken out (a stop or a logout on another thread) has had its
+    // registry reference dropped there: dropping it again would free it under its holder.
+    if (nErased == 0) {
+        WRITE_LOG(4, "eraseMediaHandle. Not find the play handle : %p", static_cast<void *>(pSession));
+        return;
     }
     releaseObject(pSession);
 }
