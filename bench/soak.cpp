@@ -125,6 +125,7 @@ int main(int argc, char **argv)
     printf("soak: %d s, %d devices, %d passages/s with two pictures (%zu and %zu bytes), keep-alive every %d ms\n",
            nSeconds, nDevices, nRate, kBigPicture, kSmallPicture, nKeepAliveMs);
 
+    setvbuf(stdout, nullptr, _IOLBF, 0);   // figures show as they come, also into a file
     QUELMAR_SetWriteLogFlag(0);
     PrintFigures("before init");
     ns_Marobi::CSigleObject::setKeepAlivePeriodForTest(nKeepAliveMs);
