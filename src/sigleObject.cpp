@@ -33,12 +33,8 @@ CSigleObject::CSigleObject() : m_nLastError(0)
 
 CSigleObject::~CSigleObject()
 {
+    // Objects still registered are not released: the host closes them before cleanup.
     stopKeepAliveThread();   // its threads look devices up in the registries below
-    // Devices still registered (a host that did not log out, or a login that overlapped
-    // Cleanup) can no longer be reached by anyone: the registry's reference goes with it.
-    for (auto &entry : m_mapDevice)
-        entry.second->Release();
-    m_mapDevice.clear();
     SetNonceLock(nullptr);
 }
 

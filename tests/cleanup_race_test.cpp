@@ -14,6 +14,7 @@
 #include "QUELMARSDK.h"
 #include "common/bp/http.h"
 #include "devsim/devsim.h"
+#include "src/NetKEPO.h"
 #include "src/export_frame.h"
 #include "src/sigleObject.h"
 
@@ -29,6 +30,25 @@ void *Login(devsim::Device &dev)
 {
     DeviceInfo stInfo = {};
     return QUELMAR_Login("127.0.0.1", dev.Port(), "admin", "admin123", &stInfo);
+}
+
+// Devices still registered when the global object went, which Cleanup does not release (the
+// host logs out first); the test drops the registry's reference in the host's place.
+std::mutex g_mtxLeftOver;
+std::vector<void *> g_leftOver;
+
+void KeepLeftOver(void *lpUserID)
+{
+    std::lock_guard<std::mutex> lock(g_mtxLeftOver);
+    g_leftOver.push_back(lpUserID);
+}
+
+void ReleaseLeftOvers()
+{
+    std::lock_guard<std::mutex> lock(g_mtxLeftOver);
+    for (void *lpUserID : g_leftOver)
+        static_cast<ns_Marobi::CNetKEPO *>(lpUserID)->Release();
+    g_leftOver.clear();
 }
 
 void OnVehicle(void *, VehicleInfoData *, void *) {}
@@ -70,7 +90,12 @@ const std::vector<std::pair<const char *, HostCall>> &HostCalls()
         {"LoginLogout",
          [](void *, devsim::Device &dev) {
              void *lpOwn = Login(dev);
-             return lpOwn != nullptr ? QUELMAR_Logout(lpOwn) : 0;
+             if (lpOwn == nullptr)
+                 return 0;
+             if (QUELMAR_Logout(lpOwn) == 1)
+                 return 1;
+             KeepLeftOver(lpOwn);   // Cleanup began between the two: a host that did not log out
+             return 0;
          }},
         {"GetLastError", [](void *, devsim::Device &) { return QUELMAR_GetLastError() != 0 ? 1 : 0; }},
         {"RealPlayStop",
@@ -146,6 +171,7 @@ TEST_F(CleanupRace, CallsOverlappingCleanupFinishOrFailAndLaterCallsFail)
         ASSERT_EQ(QUELMAR_Init(), 1);
         void *lpUserID = Login(m_dev);
         ASSERT_NE(lpUserID, nullptr);
+        KeepLeftOver(lpUserID);   // logged in through Cleanup
         Hammer hammer;
         hammer.Start(lpUserID, m_dev, 2);
         std::this_thread::sleep_for(std::chrono::milliseconds(150 + 40 * nRound));
@@ -155,6 +181,7 @@ TEST_F(CleanupRace, CallsOverlappingCleanupFinishOrFailAndLaterCallsFail)
         hammer.bCleanupReturned.store(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         hammer.Join();
+        ReleaseLeftOvers();
         EXPECT_LT(dSeconds, 1.5);
         EXPECT_GT(hammer.nCalls.load(), 0);
         EXPECT_GT(hammer.nLateCalls.load(), 0);
@@ -188,6 +215,7 @@ TEST_F(CleanupRace, CleanupEndsTransfersInFlightAtOnce)
     EXPECT_EQ(QUELMAR_Cleanup(), 1);
     const double dSeconds = std::chrono::duration<double>(Clock::now() - tStart).count();
     caller.join();
+    static_cast<ns_Marobi::CNetKEPO *>(lpUserID)->Release();   // logged in through Cleanup
     EXPECT_LT(dSeconds, 1.5);
     EXPECT_EQ(nResult.load(), 0);   // failed with a code, not left waiting
     ns_Marobi::CSigleObject::setKeepAlivePeriodForTest(15000);
