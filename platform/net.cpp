@@ -66,6 +66,16 @@ void CloseSocket(int fd)
         close(fd);
 }
 
+int OpenSocket(int nFamily, int nType, int nProtocol)
+{
+    return socket(nFamily, nType | SOCK_CLOEXEC, nProtocol);
+}
+
+int ShutdownBoth(int fd)
+{
+    return shutdown(fd, SHUT_RDWR) == 0 ? 0 : -1;
+}
+
 int SetNonBlocking(int fd, bool bOn)
 {
     int nFlags = fcntl(fd, F_GETFL, 0);

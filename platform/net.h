@@ -15,6 +15,10 @@ int NetCleanup();
 int NetStartCount();
 
 void CloseSocket(int fd);
+// A socket of the given family, type and protocol, not inherited by child processes.
+int OpenSocket(int nFamily, int nType, int nProtocol);
+// Ends both directions: a transfer blocked on fd wakes and fails.
+int ShutdownBoth(int fd);
 // Waits until fd is ready for nEvents (POLLIN, POLLOUT), an interrupted wait going on for
 // the time that is left: 1 ready (or failed: the caller's next call reads the outcome),
 // 0 time up, -1 error of the wait.

@@ -2,9 +2,11 @@
 #include "QUELMARSDK.h"
 
 #include <cstring>
+#include <mutex>
 #include <curl/curl.h>
 
 #include "common/bp/bp_log.h"
+#include "common/bp/http_sockets.h"
 #include "discovery/DiscoveryO.h"
 #include "platform/net.h"
 #include "src/NetMedia.h"
@@ -21,6 +23,9 @@ namespace {
 const char g_szSdkVersion[] = "ZARAZIDI305V64I02V230926";
 static_assert(sizeof(g_szSdkVersion) == QUELMAR_VERSION_LEN, "version text is 24 characters");
 
+// Init and Cleanup one at a time, whichever host threads call them.
+std::mutex g_mtxLifecycle;
+
 } // namespace
 
 extern "C" {
@@ -29,6 +34,7 @@ extern "C" {
 // step's failure stops the next.
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
 {
+    std::lock_guard<std::mutex> lifecycle(g_mtxLifecycle);
     // 1. sockets
     plat::NetStartup();
 
@@ -46,8 +52,9 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
     // 6. serial-channel receiver: bound before we return, so a start finds its port
     g_pSigleObject->startTransChanelThread();
 
-    // 7. libcurl (it counts its starts)
+    // 7. libcurl (it counts its starts); transfers may open sockets again after a cleanup
     curl_global_init(CURL_GLOBAL_ALL);
+    AllowHttpSockets();
 
     // 8. discovery thread
     Discovery_Init();
@@ -65,6 +72,13 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
 // Shut-down, in this order; a step whose part does not exist does nothing.
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
 {
+    std::lock_guard<std::mutex> lifecycle(g_mtxLifecycle);
+    // Before any step: no call comes in any more, every transfer in flight (the host's and
+    // the workers') fails at once, and what the calls inside hold stays until they have left.
+    gate::Close();
+    ShutDownHttpSockets();
+    gate::Drain();
+
     // 0. media sessions left open, then the media libraries' callbacks: none may reach a
     //    session, device or thread of ours once the steps below have freed them
     shutMediaModules();
@@ -125,6 +139,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
     g_pSigleObject = nullptr;
     plat::NetCleanup();
 
+    gate::Open();   // calls from now on find no global object, as before QUELMAR_Init
     WRITE_LOG(4, "QUELMARSDK clean up succeed.");
     return 1;
 }
@@ -140,7 +155,8 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSDKVersion(char *pszVersion)
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetLastError(void)
 {
-    CSigleObject *pGlobal = g_pSigleObject;
+    CGateEntry entry;
+    CSigleObject *pGlobal = entry ? g_pSigleObject : nullptr;
     return pGlobal != nullptr ? pGlobal->getLastError() : 0;
 }
 

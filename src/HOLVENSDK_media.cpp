@@ -106,6 +106,18 @@ int32_t StopSession(void *lpUserID, const ExportTexts<0> &texts, const MediaUse 
     });
 }
 
+// A start's own reference to the session it opens, held until the start returns: a stop or
+// a logout on another thread may take the session out of the registry meanwhile.
+class CSessionHold {
+public:
+    explicit CSessionHold(CNetMedia *pSession) : m_pSession(pSession) { m_pSession->AddRef(); }
+    ~CSessionHold() { m_pSession->Release(); }
+    CSessionHold(const CSessionHold &) = delete;
+    CSessionHold &operator=(const CSessionHold &) = delete;
+private:
+    CNetMedia *m_pSession;
+};
+
 // Characters outside RFC 3986's unreserved set, written as %XX, so that a user name or
 // password cannot end the URL's user part early or name another host.
 std::string PercentEncode(const std::string &strText)
@@ -184,6 +196,7 @@ ExportStatus StartRealPlay(void *lpUserID, CNetKEPO &dev, int32_t dwStreamType, 
     pSession->setUserID(lpUserID);
     pSession->setChannel(MEDIA_CHANNEL);
     pSession->setMediaKind(MEDIA_KIND_LIVE);
+    const CSessionHold hold(pSession);
     pGlobal->addMedia(pSession);   // before the stream starts, so its first data finds it
     nRet = pSession->startRealPlay(strUrl, stPreview.dwLinkMode, hPlayWnd, stPreview.dwStreamOption);
     if (nRet != 0) {
@@ -235,6 +248,7 @@ ExportStatus StartVoice(void *lpUserID, CNetKEPO &dev, const VoiceStart &start, 
     pSession->setUserID(lpUserID);
     pSession->setChannel(MEDIA_CHANNEL);
     pSession->setMediaKind(start.nKind);
+    const CSessionHold hold(pSession);
     pGlobal->addMedia(pSession);
     nRet = pSession->openUrlForVoiceCom(strUrl, start.nMode);
     if (nRet != 0) {

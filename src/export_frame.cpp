@@ -2,10 +2,86 @@
 // release of the looked-up device.
 #include "src/export_frame.h"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace ns_Marobi {
+
+namespace gate {
+
+namespace {
+
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cvEmpty;
+    int64_t nInside = 0;
+    bool bClosed = false;
+};
+
+Gate &TheGate()
+{
+    static Gate *s_pGate = new Gate();   // lives as long as the process
+    return *s_pGate;
+}
+
+thread_local int32_t t_nDepth = 0;   // this thread's exports, one inside the other
+
+} // namespace
+
+bool Enter()
+{
+    if (t_nDepth > 0) {
+        ++t_nDepth;
+        return true;
+    }
+    Gate &g = TheGate();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (g.bClosed)
+        return false;
+    ++g.nInside;
+    t_nDepth = 1;
+    return true;
+}
+
+void Leave()
+{
+    if (--t_nDepth > 0)
+        return;
+    Gate &g = TheGate();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (--g.nInside == 0)
+        g.cvEmpty.notify_all();
+}
+
+void Close()
+{
+    Gate &g = TheGate();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    g.bClosed = true;
+}
+
+void Drain()
+{
+    Gate &g = TheGate();
+    std::unique_lock<std::mutex> lock(g.mutex);
+    // A Cleanup called from inside an export (a host's mistake) waits only for the others.
+    g.cvEmpty.wait(lock, [&] { return g.nInside <= (t_nDepth > 0 ? 1 : 0); });
+}
+
+void Open()
+{
+    Gate &g = TheGate();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    g.bClosed = false;
+}
+
+} // namespace gate
 
 void StoreLastError(int32_t nCode)
 {
+    CGateEntry entry;   // while Cleanup runs the global object may be going
+    if (!entry)
+        return;
     CSigleObject *pGlobal = g_pSigleObject;
     if (pGlobal != nullptr)
         pGlobal->setLastError(nCode);

@@ -48,7 +48,36 @@
 
 namespace ns_Marobi {
 
-// Stores a code as the last error; without the global object nothing is stored.
+// The library-wide gate every export passes before it reaches the global object. Cleanup
+// closes it, so that a call arriving meanwhile fails as before QUELMAR_Init, and frees
+// nothing before the calls inside have left. An export called from inside another passes
+// again (the login runs the logout, the logout the media stops).
+namespace gate {
+bool Enter();    // false while closed: the call does not go in
+void Leave();
+void Close();    // refuses new calls
+void Drain();    // waits until the calls inside have left
+void Open();
+} // namespace gate
+
+// One pass through the gate, left on every path.
+class CGateEntry {
+public:
+    CGateEntry() : m_bIn(gate::Enter()) {}
+    ~CGateEntry()
+    {
+        if (m_bIn)
+            gate::Leave();
+    }
+    CGateEntry(const CGateEntry &) = delete;
+    CGateEntry &operator=(const CGateEntry &) = delete;
+    explicit operator bool() const { return m_bIn; }
+private:
+    bool m_bIn;
+};
+
+// Stores a code as the last error; without the global object, or while Cleanup holds the
+// gate closed, nothing is stored.
 void StoreLastError(int32_t nCode);
 
 // Holds one reference to a looked-up device and releases it when it ends.
@@ -127,7 +156,8 @@ template <size_t N, class Open, class Fn>
 int32_t RunDevice(const void *lpUserID, const ExportTexts<N> &texts, const void *const *apRecords, Open &&fnOpen,
                   Fn &&fn)
 {
-    CSigleObject *pGlobal = g_pSigleObject;
+    CGateEntry entry;
+    CSigleObject *pGlobal = entry ? g_pSigleObject : nullptr;
     if (pGlobal == nullptr)
         return 0;
     if (!Present(lpUserID, texts.pszNullHandle) || !RecordsPresent(texts.apszNullRecord.data(), apRecords, N))
@@ -154,7 +184,9 @@ int32_t RunDevice(const void *lpUserID, const ExportTexts<N> &texts, const void 
 template <size_t N, class Fn>
 int32_t RunNoDevice(const NoDeviceTexts<N> &texts, const void *const *apRecords, Fn &&fn)
 {
-    if (g_pSigleObject == nullptr && !texts.bBeforeInit)
+    // The log settings run outside the gate too; they then store no code.
+    CGateEntry entry;
+    if ((!entry || g_pSigleObject == nullptr) && !texts.bBeforeInit)
         return 0;
     if (!RecordsPresent(texts.apszNullRecord.data(), apRecords, N))
         return 0;

@@ -152,10 +152,16 @@ void CSigleObject::addMedia(CNetMedia *pSession)
 
 void CSigleObject::eraseMediaHandle(CNetMedia *pSession)
 {
+    size_t nErased = 0;
     {
         CWriteGuard guard(m_rwMedia);
-        if (m_mapMedia.erase(pSession) == 0)
-            WRITE_LOG(4, "eraseMediaHandle. Not find the play handle : %p", static_cast<void *>(pSession));
+        nErased = m_mapMedia.erase(pSession);
+    }
+    // A session already taken out (a stop or a logout on another thread) has had its
+    // registry reference dropped there: dropping it again would free it under its holder.
+    if (nErased == 0) {
+        WRITE_LOG(4, "eraseMediaHandle. Not find the play handle : %p", static_cast<void *>(pSession));
+        return;
     }
     releaseObject(pSession);
 }

@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include "common/bp/bp_log.h"
+#include "common/bp/http_sockets.h"
 
 namespace ns_Marobi {
 
@@ -179,6 +180,7 @@ public:
         curl_easy_setopt(m_pCurl, CURLOPT_WRITEDATA, pvWrite);
         curl_easy_setopt(m_pCurl, CURLOPT_CONNECTTIMEOUT_MS, lConnectMs);
         curl_easy_setopt(m_pCurl, CURLOPT_TIMEOUT_MS, lTotalMs);
+        RegisterHttpSockets(m_pCurl);   // so that Cleanup can end the transfer at once
     }
     // A multipart form of one part named pszName holding the file; libcurl names the
     // part's file after the path's last component.
