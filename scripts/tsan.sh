@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # primitives under them.
 suites=${TSAN_SUITES:-"lifecycle_test login_test keepalive_test report_thread_test park_test event_listener_test
   event_callback_test device_object_test export_frame_test jthread_test lock_test listener_hostile_test
-  serial_receive_test"}
+  serial_receive_test cleanup_race_test fault_test"}
 dir=build-tsan
 cmake -S . -B "$dir" -DQUELMAR_TSAN=ON -DQUELMAR_SANITIZE=OFF >/dev/null
 # shellcheck disable=SC2086
