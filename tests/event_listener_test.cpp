@@ -3,10 +3,7 @@
 // the size limit, and that it goes on serving after each of them.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "test_sys.h"
 
 #include <chrono>
 #include <future>
@@ -65,7 +62,7 @@ public:
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_bConnected = connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
     }
-    ~RawClient() { close(m_fd); }
+    ~RawClient() { testsys::CloseSocket(m_fd); }
     bool Connected() const { return m_bConnected; }
     void Send(const std::string &s) { ::send(m_fd, s.data(), s.size(), MSG_NOSIGNAL); }
     // Everything until the peer closes.
@@ -141,7 +138,7 @@ TEST(ListenerPortTest, FirstFreePortIsBoundBeforeInitReturns)
     EXPECT_EQ(getAlarmServerPort(), dwPort);
     EXPECT_EQ(devsim::Device::SendRaw(static_cast<uint16_t>(dwPort), evt::HttpRequest(evt::kKeepAlivePath, "{}"), 500),
               "");
-    close(fdHeld);
+    testsys::CloseSocket(fdHeld);
 }
 
 // Which kinds are answered and which handler each request reaches, by the installed set.

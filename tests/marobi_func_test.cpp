@@ -2,7 +2,7 @@
 // local address toward a peer, UTF-8 paths, folder chains and RTSP credentials.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
+#include "test_sys.h"
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -11,11 +11,8 @@
 #include <fstream>
 #include <future>
 #include <limits>
-#include <netinet/in.h>
 #include <set>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "base/marobi_func.h"
@@ -268,7 +265,7 @@ public:
     ~Listener()
     {
         if (m_fd >= 0)
-            close(m_fd);
+            testsys::CloseSocket(m_fd);
     }
     uint16_t Port() const { return m_wPort; }
 
@@ -382,9 +379,8 @@ class CreateDirectoryRecursiveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string strTemplate = (fs::temp_directory_path() / "quelmar-dir-XXXXXX").string();
-        ASSERT_NE(mkdtemp(&strTemplate[0]), nullptr);
-        m_strRoot = strTemplate;
+        m_strRoot = testsys::MakeTempDir("quelmar-dir-");
+        ASSERT_FALSE(m_strRoot.empty());
     }
     void TearDown() override
     {

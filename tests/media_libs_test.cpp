@@ -17,8 +17,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+#include "test_sys.h"
 
 namespace {
 
@@ -784,15 +784,15 @@ protected:
     void SetUp() override
     {
         MediaLibsTest::SetUp();
-        char szDir[] = "/tmp/media_libs_test.XXXXXX";
-        ASSERT_NE(mkdtemp(szDir), nullptr);
-        dir = szDir;
+        dir = testsys::MakeTempDir("media_libs_test.");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override
     {
         for (const std::string &f : files)
             std::remove(f.c_str());
-        rmdir(dir.c_str());
+        std::error_code ec;
+        std::filesystem::remove(dir, ec);
         MediaLibsTest::TearDown();
     }
     std::string File(const std::string &strName)
