@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the 64-bit Windows DLL on Debian 12 with mingw-w64, its dependencies from Debian's
-# source packages, and checks what the DLL exports and imports. Usage: windows.sh [build dir]
+# Builds the 64-bit Windows DLL on Debian 12 with mingw-w64 and its dependencies from Debian's
+# source packages, checks what the DLL exports and imports, and runs the tests under Wine.
+# Usage: windows.sh [build dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SRC=$PWD
@@ -91,14 +92,14 @@ build_library() {
   log "building QUELMARSDK.dll, the media stand-ins, the examples and the tests"
   PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig PKG_CONFIG_PATH="" \
     cmake -S "$SRC" -B "$BUILD/out" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DQUELMAR_WIN_DEPS="$PREFIX" \
-      -DQUELMAR_GSOAP_SOURCE="$(srcdir gsoap)/gsoap" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMAR_TESTS=OFF >"$BUILD/configure.log"
+      -DQUELMAR_GSOAP_SOURCE="$(srcdir gsoap)/gsoap" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CROSSCOMPILING_EMULATOR=wine >"$BUILD/configure.log"
   cmake --build "$BUILD/out" -j "$JOBS"
 }
 
 # The DLL exports QUELMAR_* functions of the public header and nothing else, and needs only
 # Windows' own DLLs and the media stand-ins.
 check_dll() {
-  local dll=$BUILD/out/QUELMARSDK.dll dump exports imports declared bad=""
+  local dll=$BUILD/out/bin/QUELMARSDK.dll dump exports imports declared bad=""
   dump=$(x86_64-w64-mingw32-objdump -p "$dll")
   exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&/^[ \t]*\[/{print $NF;next} {t=0}' <<<"$dump")
   imports=$(awk '/DLL Name:/{print tolower($3)}' <<<"$dump" | sort -u)
@@ -123,9 +124,33 @@ check_dll() {
   fi
 }
 
+# The test programs as Windows programs under Wine, in a new prefix of this run, headless and
+# quiet. The first program starts Wine's services, which keep its standard output open, so
+# it is a throw-away one and not a test whose output ctest reads to the end. Left out here:
+# discovery_netns_test (Linux network namespaces), the benchmarks (POSIX baselines) and the
+# quelmar-devsim executable (POSIX signals); the simulated device is cross-built into the tests.
+# The discovery suites whose peers stand on several loopback addresses of one UDP port are
+# left out too: Wine 8 refuses a second socket on a port that another loopback address holds
+# (WSAEADDRINUSE) and reports 127.0.0.1 as the sender of a peer on 127.x.y.z; the discovery
+# engine's suite runs.
+WINE_LEFT_OUT='^Discovery(AddrChange|AddrExport|Exports|Messages|Search)\.'
+
+run_tests() {
+  export WINEPREFIX=$BUILD/wineprefix WINEARCH=win64 WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  unset DISPLAY
+  rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
+  wineserver -p
+  trap 'wineserver -k || true' EXIT
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  log "running the tests under Wine"
+  ctest --test-dir "$BUILD/out" --output-on-failure -j "$JOBS" --timeout 300 -E "$WINE_LEFT_OUT" </dev/null
+}
+
 install_packages
 fetch_sources
 build_deps
 build_library
 check_dll
-log "done: $BUILD/out/QUELMARSDK.dll and its import library QUELMARSDK.lib"
+run_tests
+log "done: $BUILD/out/bin/QUELMARSDK.dll, its import library $BUILD/out/QUELMARSDK.lib"

@@ -594,7 +594,7 @@ TEST(HttpDownload, FileOnlyForStatus200)
 // at the final flush (/dev/full takes every write into the stream buffer, then refuses).
 TEST(HttpDownload, FailedFinalFlushIsAFailure)
 {
-    FILE *pProbe = fopen("/dev/full", "wb");
+    FILE *pProbe = testsys::HAS_DEV_FULL ? fopen("/dev/full", "wb") : nullptr;
     if (pProbe == nullptr)
         GTEST_SKIP() << "no /dev/full here";
     fclose(pProbe);

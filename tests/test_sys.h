@@ -110,6 +110,15 @@ private:
     HANDLE m_h;
 };
 
+// The code page of the local 8-bit text: the process's ANSI code page.
+inline unsigned AnsiCodePage()
+{
+    return GetACP();
+}
+
+// No /dev/full to make a write fail.
+constexpr bool HAS_DEV_FULL = false;
+
 // Windows keeps a file that is open from being removed.
 constexpr bool CAN_REMOVE_OPEN_FILES = false;
 
@@ -191,6 +200,13 @@ private:
     int m_fd;
 };
 
+// The local 8-bit text is UTF-8.
+inline unsigned AnsiCodePage()
+{
+    return 65001;
+}
+
+constexpr bool HAS_DEV_FULL = true;
 constexpr bool CAN_REMOVE_OPEN_FILES = true;
 
 // A named pipe at the path; false where the file system holds none.
