@@ -46,7 +46,7 @@ fetch_sources() {
               -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
   log "fetching the source packages of curl, cjson, gsoap and libmicrohttpd"
   apt-get "${opts[@]}" update -qq
-  (cd "$DEPS/src" && apt-get "${opts[@]}" source -qq curl cjson gsoap libmicrohttpd >/dev/null 2>&1)
+  (cd "$DEPS/src" && apt-get "${opts[@]}" source -qq curl cjson gsoap libmicrohttpd >"$DEPS/sources.log" 2>&1)
   touch "$DEPS/src/.fetched"
 }
 
@@ -129,11 +129,12 @@ check_dll() {
 # it is a throw-away one and not a test whose output ctest reads to the end. Left out here:
 # discovery_netns_test (Linux network namespaces), the benchmarks (POSIX baselines) and the
 # quelmar-devsim executable (POSIX signals); the simulated device is cross-built into the tests.
-# The discovery suites whose peers stand on several loopback addresses of one UDP port are
-# left out too: Wine 8 refuses a second socket on a port that another loopback address holds
-# (WSAEADDRINUSE) and reports 127.0.0.1 as the sender of a peer on 127.x.y.z; the discovery
-# engine's suite runs.
-WINE_LEFT_OUT='^Discovery(AddrChange|AddrExport|Exports|Messages|Search)\.'
+# Wine binds a socket asked for 127.x.y.z on 127.0.0.1, so the discovery peers, each on a
+# loopback address of its own at one UDP port, share 127.0.0.1: the discovery suites run one
+# program at a time, and the tests that need two peers on one port, or the peer's own
+# address as the sender, are left out (every DiscoverySearch and DiscoveryMessages test, two
+# DiscoveryExports tests); they run on Linux.
+WINE_LEFT_OUT='^(DiscoverySearch|DiscoveryMessages)\.|^DiscoveryExports\.(RangeBoundIs2048AboveTheBegin|WholeNetworkAndOneAddressAnswersReachTheCallback)$'
 
 run_tests() {
   export WINEPREFIX=$BUILD/wineprefix WINEARCH=win64 WINEDEBUG=-all
@@ -144,7 +145,11 @@ run_tests() {
   trap 'wineserver -k || true' EXIT
   wine cmd /c exit </dev/null >/dev/null 2>&1
   log "running the tests under Wine"
-  ctest --test-dir "$BUILD/out" --output-on-failure -j "$JOBS" --timeout 300 -E "$WINE_LEFT_OUT" </dev/null
+  local rc=0
+  ctest --test-dir "$BUILD/out" --output-on-failure -j "$JOBS" --timeout 300 -E '^Discovery' </dev/null || rc=1
+  ctest --test-dir "$BUILD/out" --output-on-failure -j 1 --timeout 300 -R '^Discovery' -E "$WINE_LEFT_OUT" \
+    </dev/null || rc=1
+  return $rc
 }
 
 install_packages

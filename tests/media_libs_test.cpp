@@ -657,7 +657,8 @@ void OnVictimSource(int32_t, const uint8_t *pData, uint32_t dwLen, uint32_t, voi
     if (p->released)
         ++p->late;
     std::memcpy(p->buffer, pData, dwLen < sizeof(p->buffer) ? dwLen : sizeof(p->buffer));
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // A slow callback keeps work queued; a millisecond, as sleeps below one end at once on Windows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     p->buffer[0] ^= 1;
     ++p->calls;
 }
@@ -670,7 +671,8 @@ void OnVictimStream(int32_t, const uint8_t *pData, uint32_t dwLen)
     if (p->released)
         ++p->late;
     std::memcpy(p->buffer, pData, dwLen < sizeof(p->buffer) ? dwLen : sizeof(p->buffer));
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // A slow callback keeps work queued; a millisecond, as sleeps below one end at once on Windows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ++p->calls;
 }
 

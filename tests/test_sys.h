@@ -1,19 +1,11 @@
-// Test helper: what the tests and the simulated device need of the system, the same on
-// POSIX and on Windows: raw IPv4 sockets, fresh temporary folders, process and thread numbers, sleeps
-// and a lock shared across test programs.
+// Test helper: what the tests and the simulated device need of the system, the same on POSIX
+// and on Windows: raw IPv4 sockets, fresh temporary folders, process and thread numbers,
+// sleeps, a lock shared across test programs and the system's few differences in behaviour.
 #ifndef QUELMAR_TESTS_TEST_SYS_H
 #define QUELMAR_TESTS_TEST_SYS_H
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
+#include "../platform/sys_win.h"   // the simulated device builds without the root on its path
 #include <tlhelp32.h>
 #ifndef MSG_NOSIGNAL
 #define MSG_NOSIGNAL 0   // Winsock raises no signal for a closed peer
