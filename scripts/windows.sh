@@ -26,7 +26,8 @@ install_packages() {
   log "installing ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  # With the recommended packages, as Wine was tried here.
+  $sudo apt-get install -y -qq "${need[@]}" >/dev/null
 }
 
 # Debian's own sources of the dependencies, through a source list of our own in the build
