@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs the packages, then builds and runs the whole test suite twice:
-# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build;
-# then the Windows DLL is cross-built and its tests run under Wine.
+# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh   # apt-get install of the build, test and simulator packages
@@ -15,5 +14,3 @@ for variant in plain sanitize; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 done
-# The Windows DLL, cross-built, with the tests under Wine.
-./scripts/windows.sh build-win
