@@ -2,7 +2,6 @@
 // hook into a buffer, and the buffer leaves as one datagram from the discovery socket.
 #include "discovery/DiscoveryContext.h"
 
-#include <arpa/inet.h>
 
 #include "platform/udp.h"
 
@@ -53,10 +52,10 @@ void CDiscoveryContext::end()
 int CDiscoveryContext::Connect(struct soap *pSoap, const char *, const char *pszHost, int nPort)
 {
     CDiscoveryContext *pThis = static_cast<CDiscoveryContext *>(pSoap->user);
-    struct in_addr addr;
-    if (pszHost == nullptr || inet_pton(AF_INET, pszHost, &addr) != 1 || nPort <= 0 || nPort > 65535)
+    uint32_t dwAddr = 0;
+    if (pszHost == nullptr || plat::ParseIPv4(pszHost, dwAddr) != 0 || nPort <= 0 || nPort > 65535)
         return pSoap->error = SOAP_TCP_ERROR;
-    pThis->m_dwDstAddr = addr.s_addr;
+    pThis->m_dwDstAddr = dwAddr;
     pThis->m_wDstPort = static_cast<uint16_t>(nPort);
     pThis->m_strDst = std::string(pszHost) + ":" + std::to_string(nPort);
     pThis->m_strDatagram.clear();

@@ -3,7 +3,6 @@
 #include "discovery/DiscoveryO.h"
 
 #include <atomic>
-#include <arpa/inet.h>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -221,7 +220,7 @@ bool CDiscovery::AcceptAnswer(struct soap *pSoap, bool bSearch)
                   pszRelatesTo != nullptr ? pszRelatesTo : "nothing");
         return false;
     }
-    const uint32_t dwSender = ntohl(m_dwSenderAddr);
+    const uint32_t dwSender = plat::NetToHost32(m_dwSenderAddr);
     if (bSearch && !m_bAnyPeer && (dwSender < m_dwPeerFirst || dwSender > m_dwPeerLast)) {
         WRITE_LOG(4, "answer from %s dropped: not a searched address", strSender.c_str());
         return false;

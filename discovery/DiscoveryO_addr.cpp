@@ -2,7 +2,6 @@
 // wait for the device's answer, the password scrambler and the result table.
 #include "discovery/DiscoveryO.h"
 
-#include <arpa/inet.h>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "DiscoverySoapH.h"
 #include "common/bp/bp_log.h"
 #include "discovery/DiscoveryContext.h"
+#include "platform/net.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ int32_t CDiscovery::SendAndWait(CDiscoveryContext &ctx, const std::string &strMe
     snprintf(szEndpoint, sizeof(szEndpoint), "soap.udp://%s:%d", DiscoveryBroadcastAddr().c_str(),
              DISCOVERY_DEVICE_PORT);
     for (int32_t i = 0; i < DISCOVERY_IP_COUNT && pszTable[i][0] != '\0'; ++i) {
-        ctx.setSource(inet_addr(pszTable[i]));
+        ctx.setSource(plat::InetAddr(pszTable[i]));
         {
             ns_Marobi::CCriticalSectionGuard guard(m_csRequest);
             g_nReplyState = REPLY_WAITING;

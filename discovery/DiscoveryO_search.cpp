@@ -2,7 +2,6 @@
 // and unicast, and the probe matches turned into the host's records.
 #include "discovery/DiscoveryO.h"
 
-#include <arpa/inet.h>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "common/bp/bp_log.h"
 #include "discovery/DiscoveryContext.h"
 #include "platform/ifaddr.h"
+#include "platform/net.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ void Discovery_SetRoutesForTest(const std::vector<std::string> *pvecLocal, const
     g_vecLocalForTest.clear();
     if (pvecLocal != nullptr)
         for (const std::string &strAddr : *pvecLocal)
-            g_vecLocalForTest.push_back(inet_addr(strAddr.c_str()));
+            g_vecLocalForTest.push_back(plat::InetAddr(strAddr.c_str()));
     g_strBroadcast = pszBroadcast != nullptr ? pszBroadcast : "255.255.255.255";
     g_strMulticast = pszMulticast != nullptr ? pszMulticast : "239.255.255.250";
 }
@@ -201,7 +201,7 @@ int32_t CDiscovery::GetLocalIPList(char (*pszTable)[DISCOVERY_IP_LEN])
     for (uint32_t dwAddr : vecAddrs) {
         if (nTaken == DISCOVERY_IP_COUNT)
             break;
-        if (dwAddr == htonl(INADDR_LOOPBACK)) {
+        if (dwAddr == plat::InetAddr("127.0.0.1")) {
             WRITE_LOG(4, "delete loopback IP");
             continue;
         }
@@ -252,7 +252,7 @@ void CDiscovery::SendProbeFromInterfaces(CDiscoveryContext &ctx, int32_t nType, 
     char szEndpoint[64];
     snprintf(szEndpoint, sizeof(szEndpoint), "soap.udp://%s:%d", strGroup.c_str(), DISCOVERY_DEVICE_PORT);
     for (int32_t i = 0; i < DISCOVERY_IP_COUNT && aszLocal[i][0] != '\0'; ++i) {
-        ctx.setSource(inet_addr(aszLocal[i]));
+        ctx.setSource(plat::InetAddr(aszLocal[i]));
         SetSoapHeader(ctx, strMessageID, ACTION_PROBE);
         (void)SendSoapPacket(ctx, szEndpoint, nType, &probe.m_stProbe);
         ctx.end();
@@ -269,7 +269,7 @@ void CDiscovery::SendUnicastProbes(CDiscoveryContext &ctx, const std::string &st
     for (uint64_t i = 0; i < qwCount; ++i) {
         char szEndpoint[64];
         snprintf(szEndpoint, sizeof(szEndpoint), "soap.udp://%s:%d",
-                 IpToString(htonl(static_cast<uint32_t>(dwFirst + i))).c_str(), DISCOVERY_DEVICE_PORT);
+                 IpToString(plat::HostToNet32(static_cast<uint32_t>(dwFirst + i))).c_str(), DISCOVERY_DEVICE_PORT);
         SetSoapHeader(ctx, strMessageID, ACTION_PROBE);
         (void)SendSoapPacket(ctx, szEndpoint, DISCOVERY_PACKET_PROBE, &probe.m_stProbe);
         ctx.end();

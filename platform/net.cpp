@@ -1,5 +1,5 @@
-// POSIX sockets behind net.h: the socket library's start-up count, socket options, the
-// local address toward a peer and the IPv4 text conversions.
+// POSIX sockets behind net.h: the socket library's start-up count, socket options and the
+// local address toward a peer (the IPv4 text conversions are in inet.cpp).
 #include "platform/net.h"
 
 #include <arpa/inet.h>
@@ -122,21 +122,6 @@ int LocalAddressToward(const char *pszIp, uint16_t wPort, int nTimeoutMs, std::s
         return -1;
     strLocal = InetNtoa(local.sin_addr.s_addr);
     return 0;
-}
-
-uint32_t InetAddr(const char *pszIp)
-{
-    return pszIp != nullptr ? inet_addr(pszIp) : INADDR_NONE;
-}
-
-std::string InetNtoa(uint32_t dwAddrNetOrder)
-{
-    struct in_addr addr;
-    addr.s_addr = dwAddrNetOrder;
-    char szText[INET_ADDRSTRLEN];
-    if (inet_ntop(AF_INET, &addr, szText, sizeof(szText)) == nullptr)
-        return std::string();
-    return szText;
 }
 
 int TcpSocket()

@@ -31,6 +31,24 @@ int LocalAddressToward(const char *pszIp, uint16_t wPort, int nTimeoutMs, std::s
 // Converts dotted text to a 32-bit address in network order the way inet_addr does.
 uint32_t InetAddr(const char *pszIp);
 std::string InetNtoa(uint32_t dwAddrNetOrder);
+// A 32-bit address between network and host byte order (ntohl, htonl), without the
+// system's socket header.
+inline uint32_t NetToHost32(uint32_t dwNetOrder)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(&dwNetOrder);
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           static_cast<uint32_t>(p[3]);
+}
+inline uint32_t HostToNet32(uint32_t dwHostOrder)
+{
+    uint32_t dwNet = 0;
+    unsigned char *p = reinterpret_cast<unsigned char *>(&dwNet);
+    p[0] = static_cast<unsigned char>(dwHostOrder >> 24);
+    p[1] = static_cast<unsigned char>(dwHostOrder >> 16);
+    p[2] = static_cast<unsigned char>(dwHostOrder >> 8);
+    p[3] = static_cast<unsigned char>(dwHostOrder);
+    return dwNet;
+}
 
 // TCP server side: an IPv4 listener and the connections it accepts.
 int TcpSocket();

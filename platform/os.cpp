@@ -49,7 +49,7 @@ bool PathExists(const char *pszPath)
     return pszPath != nullptr && access(pszPath, F_OK) == 0;
 }
 
-int ReplaceFile(const char *pszFrom, const char *pszTo)
+int RenameReplacing(const char *pszFrom, const char *pszTo)
 {
     if (pszFrom == nullptr || pszTo == nullptr)
         return -1;

@@ -9,7 +9,8 @@
 
 namespace plat {
 
-// Folder of the host executable, ending with '/'; empty when it cannot be read.
+// Folder of the host executable, ending with the system's separator; empty when it
+// cannot be read.
 std::string ExeDir();
 // Creates one folder (parents are not created); 0 also when it exists, else -1.
 int MakeDir(const char *pszPath);
@@ -17,7 +18,7 @@ bool PathExists(const char *pszPath);
 // True for a regular file this process can open for reading.
 bool IsReadableFile(const char *pszPath);
 // Moves a file over another in one step, so a reader sees the old file or the new one; 0, else -1.
-int ReplaceFile(const char *pszFrom, const char *pszTo);
+int RenameReplacing(const char *pszFrom, const char *pszTo);
 // The kernel's number of the calling thread.
 uint32_t ThreadId();
 
@@ -36,9 +37,10 @@ int FileLinkCount(FILE *pFile);
 // must hold nothing); the number of bytes written.
 size_t WriteDirect(FILE *pFile, const char *pData, size_t nLen);
 
-// Copies UTF-8 text to the local 8-bit encoding (UTF-8 here) within nOutSize bytes,
-// terminator included; -1 for invalid UTF-8 or text that does not fit (the output is then
-// left empty when nOutSize > 0), and nothing past the output is ever written.
+// Copies UTF-8 text to the local 8-bit encoding (UTF-8 on POSIX, the ANSI code page on
+// Windows) within nOutSize bytes, terminator included; -1 for invalid UTF-8, text the
+// encoding cannot spell or text that does not fit (the output is then left empty when
+// nOutSize > 0), and nothing past the output is ever written.
 int Utf8ToAnsi(const char *pszUtf8, char *pszOut, int nOutSize);
 // Whether the text is well-formed UTF-8 (no overlong forms, surrogates or code points
 // past U+10FFFF); false for null.

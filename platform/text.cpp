@@ -1,5 +1,5 @@
-// Text conversion for paths handed to the media libraries. The local 8-bit encoding is
-// UTF-8 here, so the conversion is a bounded copy of text checked to be well-formed.
+// The UTF-8 check for text handed to the media libraries, the same on every system; the
+// conversion to the local 8-bit encoding lives in ansi.cpp and ansi_win.cpp.
 #include "platform/os.h"
 
 #include <cstring>
@@ -52,20 +52,6 @@ long Utf8ValidLength(const char *pszUtf8)
 bool IsValidUtf8(const char *pszUtf8)
 {
     return pszUtf8 != nullptr && Utf8ValidLength(pszUtf8) >= 0;
-}
-
-int Utf8ToAnsi(const char *pszUtf8, char *pszOut, int nOutSize)
-{
-    if (pszOut == nullptr || nOutSize <= 0)
-        return -1;
-    long nLen = pszUtf8 != nullptr ? Utf8ValidLength(pszUtf8) : -1;
-    // A cut path would name another file: refuse it and leave the output empty.
-    if (nLen < 0 || nLen >= nOutSize) {
-        pszOut[0] = '\0';
-        return -1;
-    }
-    memcpy(pszOut, pszUtf8, static_cast<size_t>(nLen) + 1);
-    return 0;
 }
 
 } // namespace plat

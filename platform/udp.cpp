@@ -21,15 +21,6 @@ int UdpSocket()
     return fd >= 0 ? fd : -1;
 }
 
-int ParseIPv4(const char *pszIp, uint32_t &dwAddrNetOrder)
-{
-    struct in_addr addr = {};
-    if (pszIp == nullptr || inet_pton(AF_INET, pszIp, &addr) != 1)
-        return -1;
-    dwAddrNetOrder = addr.s_addr;
-    return 0;
-}
-
 int UdpBindExclusive(uint16_t wPort)
 {
     int fd = UdpSocket();
@@ -73,20 +64,6 @@ int UdpRecvFrom(int fd, char *pBuf, size_t nSize, int nTimeoutMs, uint32_t &dwPe
     dwPeerAddr = peer.sin_addr.s_addr;
     wPeerPort = ntohs(peer.sin_port);
     return static_cast<int>(n);
-}
-
-int UdpRecvFromTimeout(int fd, char *pBuf, size_t nSize, int nTimeoutMs, std::string &strPeer,
-                       uint16_t &wPeerPort)
-{
-    uint32_t dwPeer = 0;
-    const int n = UdpRecvFrom(fd, pBuf, nSize, nTimeoutMs, dwPeer, wPeerPort);
-    if (n < 0)
-        return n;
-    struct in_addr addr = {};
-    addr.s_addr = dwPeer;
-    char szPeer[INET_ADDRSTRLEN] = {0};
-    strPeer = inet_ntop(AF_INET, &addr, szPeer, sizeof(szPeer)) != nullptr ? szPeer : "";
-    return n;
 }
 
 int UdpSendFrom(int fd, const char *pData, size_t nSize, uint32_t dwDstAddr, uint16_t wDstPort, uint32_t dwSrcAddr)

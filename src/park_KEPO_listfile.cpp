@@ -108,7 +108,7 @@ int32_t CKepoPark::exportBlockAllowListFile(const void *pcUserID, const char *pc
         WRITE_LOG(4, "Http get list file fail, the device did not answer with 200, url : %s", call.strUrl.c_str());
         return QUELMAR_ERR_GENERAL;
     }
-    if (plat::ReplaceFile(strTemp.c_str(), pcFile) != 0) {
+    if (plat::RenameReplacing(strTemp.c_str(), pcFile) != 0) {
         WRITE_LOG(4, "Replace list file fail, pcFile : %s", pcFile);
         remove(strTemp.c_str());
         return QUELMAR_ERR_GENERAL;

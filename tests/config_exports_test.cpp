@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cjson/cJSON.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "config_samples.h"
 #include "device_session.h"
 #include "devsim/config.h"
+#include "test_sys.h"
 
 using namespace session;
 using devsim::Override;
@@ -66,7 +65,7 @@ protected:
     void SetUp() override
     {
         DeviceSession::SetUp();
-        m_dir = fs::temp_directory_path() / ("config_exports_" + std::to_string(::getpid()));
+        m_dir = fs::temp_directory_path() / ("config_exports_" + std::to_string(testsys::ProcessId()));
         fs::create_directories(m_dir);
         m_strFirmware = (m_dir / "firmware.bin").string();
         std::ofstream(m_strFirmware, std::ios::binary) << Firmware();
@@ -116,7 +115,7 @@ std::vector<ExportCase> ExportCases(const std::string &strFirmware)
 {
     static SystemTimeInfo s_time;
     static char s_szId[QUELMAR_CAMERA_ID_LEN];
-    static NetworkConfigInfo s_net;
+    static NetworkConfigInfo s_stNetwork;
     static NetworkInfo s_short;
     static OSDContentStyle s_style;
     static OSDContent s_content;
@@ -141,7 +140,7 @@ std::vector<ExportCase> ExportCases(const std::string &strFirmware)
          {{"GET", "/KEPO/V1.0/System/DeviceLocationInfo", ""}}},
         {"SetDeviceID", [](void *h) { return QUELMAR_SetDeviceID(h, "Lane \"2\""); },
          {{"PUT", "/KEPO/V1.0/System/DeviceLocationInfo", "{\n\t\"DeviceID\":\t\"Lane \\\"2\\\"\"\n}"}}},
-        {"GetNetworkConfig", [](void *h) { return QUELMAR_GetNetworkConfig(h, &s_net); }, {{"GET", kNet, ""}}},
+        {"GetNetworkConfig", [](void *h) { return QUELMAR_GetNetworkConfig(h, &s_stNetwork); }, {{"GET", kNet, ""}}},
         {"GetNetworkCfgInfo", [](void *h) { return QUELMAR_GetNetworkCfgInfo(h, &s_short); }, {{"GET", kNet, ""}}},
         // The device has two IPv4 addresses: both counts go back as read, with only the new
         // first address.
@@ -458,7 +457,8 @@ TEST_F(ConfigExportsTest, TaskIdCopiedToTheHostIsBoundedAndTerminated)
 TEST_F(ConfigExportsTest, UploadRefusesWhatItCannotSendBeforeSending)
 {
     const fs::path fifo = m_dir / "firmware.fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Where there are none, the case repeats the missing file.
+    ASSERT_EQ(testsys::MakeFifo(fifo.string()), testsys::HAS_NAMED_PIPES);
     struct Case {
         const char *name;
         std::string strPath;

@@ -626,7 +626,7 @@ TEST_F(ConfigTest, FailedExchangesLogTheirRequestsTexts)
     };
     static SystemTimeInfo s_time;
     static DeviceIDInfo s_id;
-    static NetworkConfigInfo s_net;
+    static NetworkConfigInfo s_stNetwork;
     static KepoOSDContentStyle s_style;
     static KepoOSDContent s_content;
     static SerialPortsInfo s_ports;
@@ -634,7 +634,7 @@ TEST_F(ConfigTest, FailedExchangesLogTheirRequestsTexts)
     const FailCase cases[] = {
         {cfg::kTimePath, [](CNetKEPO &d) { return d.getSystemTimeCfg(&s_time); }, "Http Get getSystemTimeCfg fail"},
         {cfg::kDeviceIdPath, [](CNetKEPO &d) { return d.getDeviceID(&s_id); }, "Http getDeviceIDInfo fail"},
-        {cfg::kNetworkPath, [](CNetKEPO &d) { return d.getNetworkConfig(&s_net); }, "Http get Network config fail"},
+        {cfg::kNetworkPath, [](CNetKEPO &d) { return d.getNetworkConfig(&s_stNetwork); }, "Http get Network config fail"},
         {cfg::kOsdStylePath, [](CNetKEPO &d) { return d.getOSDContentStyle(&s_style); },
          "Get Device OSD Content Style fail"},
         {cfg::kOsdContentPath, [](CNetKEPO &d) { return d.getOSDContent(&s_content); },

@@ -2,10 +2,7 @@
 // scrambler, and the address change's answers, refusals and failures.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "test_sys.h"
 
 #include <chrono>
 
@@ -31,7 +28,7 @@ public:
             m_wPort = ntohs(addr.sin_port);
         }
     }
-    ~CHeldPort() { close(m_fd); }
+    ~CHeldPort() { testsys::CloseSocket(m_fd); }
     uint16_t port() const { return m_wPort; }
 
 private:
@@ -200,7 +197,7 @@ TEST_F(DiscoveryAddrChange, TheDevicesResultDecides)
     const std::streamoff mark = LogTail::Instance().Mark();
     AnswerWith({Rsp("<d:result>256</d:result>"), Rsp("<d:result>261</d:result>")});
     EXPECT_EQ(Discovery_ModifyDeviceAddr(&m_stRecord), 0);
-    usleep(200000);
+    testsys::SleepMs(200);
     EXPECT_EQ(LogTail::Instance().Count(mark, "no address change waits for it"), 1) << LogTail::Instance().Since(mark);
 }
 

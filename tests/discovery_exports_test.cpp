@@ -2,7 +2,7 @@
 // the host's callback, and the address change with the device's results.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
+#include "test_sys.h"
 
 
 #include "QUELMARSDK.h"
@@ -99,7 +99,8 @@ TEST_F(DiscoveryExports, RangeBoundIs2048AboveTheBegin)
 {
     const uint32_t dwBegin = ntohl(inet_addr("127.252.0.1"));
     auto Text = [](uint32_t dwHost) {
-        struct in_addr addr = {htonl(dwHost)};
+        struct in_addr addr = {};
+        addr.s_addr = htonl(dwHost);
         return std::string(inet_ntoa(addr));
     };
     CDiscoveryPeer peerFirst(Text(dwBegin));

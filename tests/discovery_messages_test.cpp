@@ -2,7 +2,7 @@
 // change request, read back element by element by peers on loopback.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
+#include "test_sys.h"
 
 // GCC 12 reports a false maybe-uninitialized inside <regex> in sanitizer builds.
 #pragma GCC diagnostic push

@@ -3,11 +3,7 @@
 #ifndef QUELMAR_TESTS_DISCOVERY_PEER_H
 #define QUELMAR_TESTS_DISCOVERY_PEER_H
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "test_sys.h"
 
 #include <atomic>
 #include <chrono>
@@ -30,7 +26,7 @@
 // share a peer address.
 inline std::string PeerAddress(int nHost)
 {
-    const unsigned nPid = static_cast<unsigned>(getpid());
+    const unsigned nPid = static_cast<unsigned>(testsys::ProcessId());
     return "127." + std::to_string(1 + nPid % 250) + "." + std::to_string((nPid / 250) % 256) + "." +
            std::to_string(nHost);
 }
@@ -55,7 +51,7 @@ public:
     {
         m_bStop = true;
         m_thread.join();
-        close(m_fd);
+        testsys::CloseSocket(m_fd);
     }
     bool bound() const { return m_bBound; }
     const std::string &address() const { return m_strAddr; }
@@ -73,7 +69,7 @@ public:
                 if (m_vecReceived.size() >= nCount)
                     break;
             }
-            usleep(10000);
+            testsys::SleepMs(10);
         }
         std::lock_guard<std::mutex> lock(m_mtx);
         return m_vecReceived;
@@ -95,8 +91,7 @@ private:
     {
         std::vector<char> buf(70000);
         while (!m_bStop) {
-            struct pollfd pfd = {m_fd, POLLIN, 0};
-            if (poll(&pfd, 1, 50) <= 0)
+            if (testsys::PollOne(m_fd, POLLIN, 50) <= 0)
                 continue;
             struct sockaddr_in from;
             socklen_t nLen = sizeof(from);

@@ -2,7 +2,7 @@
 // the host's callback gets one record per match; bad, late and repeated answers are dropped.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
+#include "test_sys.h"
 
 #include "discovery/DiscoveryO.h"
 #include "discovery_peer.h"
@@ -152,7 +152,7 @@ TEST_F(DiscoverySearch, BadLateRepeatedAndForeignAnswersAreDroppedWithALogLine)
     std::vector<DiscoveryDeviceInfo> vec = m_records.WaitFor(1);
     ASSERT_EQ(vec.size(), 1u);
     EXPECT_STREQ(vec[0].Name, "good");
-    usleep(300000);
+    testsys::SleepMs(300);
     EXPECT_EQ(m_records.WaitFor(2, 100).size(), 1u);
     LogTail &log = LogTail::Instance();
     EXPECT_EQ(log.Count(mark, "dropped: unreadable"), 3) << log.Since(mark);   // two malformed, one unknown body

@@ -371,7 +371,7 @@ TEST_F(EventTest, RecordsGoToTheirOwnDevice)
     // The far device's passage reaches the handler as the listener would hand it over,
     // while the loopback devices post theirs.
     const std::string strFar = evt::HttpRequest(evt::kStructurePath, evt::VehicleBody("FAR1", 3, {}));
-    auto far = std::async(std::launch::async, [&] {
+    auto farAway = std::async(std::launch::async, [&] {
         for (int i = 0; i < 5; ++i)
             vehicleInfoReport("192.0.2.7", 0, strFar.c_str());
     });
@@ -379,7 +379,7 @@ TEST_F(EventTest, RecordsGoToTheirOwnDevice)
         dev.PostToSubscriber(evt::kStructurePath, evt::VehicleBody("DEV1", 1, {}));
         dev2.PostToSubscriber(evt::kStructurePath, evt::VehicleBody("DEV2", 2, {}));
     }
-    far.get();
+    farAway.get();
     ASSERT_TRUE(sinkLow.box.WaitFor(10));
     ASSERT_TRUE(sinkFar.box.WaitFor(5));
     for (const auto &c : sinkLow.box.Items()) {

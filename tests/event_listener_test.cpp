@@ -3,10 +3,7 @@
 // the size limit, and that it goes on serving after each of them.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "test_sys.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,7 +63,7 @@ public:
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_bConnected = connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
     }
-    ~RawClient() { close(m_fd); }
+    ~RawClient() { testsys::CloseSocket(m_fd); }
     bool Connected() const { return m_bConnected; }
     void Send(const std::string &s) { ::send(m_fd, s.data(), s.size(), MSG_NOSIGNAL); }
     // What arrives within nWaitMs (at most nMax bytes); empty when nothing came.
@@ -153,7 +150,7 @@ TEST(ListenerPortTest, FirstFreePortIsBoundBeforeInitReturns)
     EXPECT_EQ(getAlarmServerPort(), dwPort);
     EXPECT_EQ(devsim::Device::SendRaw(static_cast<uint16_t>(dwPort), evt::HttpRequest(evt::kKeepAlivePath, "{}"), 500),
               "");
-    close(fdHeld);
+    testsys::CloseSocket(fdHeld);
 }
 
 // Which kinds are answered and which handler each request reaches, by the installed set.

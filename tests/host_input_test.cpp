@@ -6,18 +6,16 @@
 #include <cjson/cJSON.h>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "QUELMARSDK.h"
 #include "device_session.h"
+#include "test_sys.h"
 
 namespace {
 
@@ -254,10 +252,10 @@ TEST_F(HostInputTest, TextsOfTenThousandCharactersFailWithACodeAndReturnPromptly
 // never comes, so the upload must refuse it without opening it.
 TEST_F(HostInputTest, ListFileThatIsANamedPipeIsRefusedWithoutWaiting)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quelmar-fifo-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = testsys::MakeTempDir("quelmar-fifo-");
     const std::string strPipe = (dir / "GateAllowlist.csv").string();
-    ASSERT_EQ(mkfifo(strPipe.c_str(), 0600), 0);
+    if (!testsys::MakeFifo(strPipe))
+        GTEST_SKIP() << "this file system holds no named pipes";
     void *lpUserID = LoggedIn();
     ASSERT_NE(lpUserID, nullptr);
     std::future<std::pair<int32_t, int32_t>> result = std::async(std::launch::async, [&] {
@@ -268,9 +266,7 @@ TEST_F(HostInputTest, ListFileThatIsANamedPipeIsRefusedWithoutWaiting)
     EXPECT_TRUE(bReturned) << "the upload waits on the pipe";
     if (!bReturned) {
         // Frees the waiting open: a writer that closes at once.
-        const int fd = open(strPipe.c_str(), O_WRONLY);
-        if (fd >= 0)
-            close(fd);
+        testsys::FreeFifoReader(strPipe);
     }
     const std::pair<int32_t, int32_t> got = result.get();
     EXPECT_EQ(got.first, 0);

@@ -2,15 +2,11 @@
 // bytes and records the exact request, so headers, bodies and cut lines are seen as sent.
 #include "common/bp/http.h"
 
-#include <arpa/inet.h>
+#include "test_sys.h"
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <strings.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -40,9 +36,8 @@ public:
     void SetUp() override
     {
         ASSERT_EQ(curl_global_init(CURL_GLOBAL_ALL), CURLE_OK);
-        char szTemplate[] = "/tmp/quelmar_http_XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        g_strTempDir = szTemplate;
+        g_strTempDir = testsys::MakeTempDir("quelmar_http_");
+        ASSERT_FALSE(g_strTempDir.empty());
         ASSERT_EQ(SetLogPath(g_strTempDir.c_str()), 0);
     }
     void TearDown() override
@@ -80,8 +75,9 @@ std::string TempPath(const std::string &strName)
 }
 
 // Lines of the log file that contain the text; counted before and after a call.
-int LogCount(const std::string &strText)
+int LogCount(const std::string &strExpected)
 {
+    const std::string strText = testsys::WithNullPointers(strExpected);
     std::istringstream in(ReadFile(TempPath("common.log")));
     int n = 0;
     for (std::string strLine; std::getline(in, strLine);)
@@ -119,7 +115,7 @@ public:
     {
         m_bStop = true;
         m_thread.join();
-        close(m_fdListen);
+        testsys::CloseSocket(m_fdListen);
     }
     std::string Url(const std::string &strPath = "/KEPO/V1.0/Test") const
     {
@@ -142,8 +138,7 @@ private:
     bool WaitReadable(int fd)
     {
         while (!m_bStop) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 20) > 0)
+            if (testsys::PollOne(fd, POLLIN, 20) > 0)
                 return true;
         }
         return false;
@@ -156,7 +151,7 @@ private:
             if (fd < 0)
                 continue;
             Serve(fd, m_vecResponses[std::min(nConn++, m_vecResponses.size() - 1)]);
-            close(fd);
+            testsys::CloseSocket(fd);
         }
     }
     // Appends what arrives; false when the peer closed or the server stops.
@@ -305,7 +300,7 @@ std::string RefusedUrl()
     socklen_t len = sizeof(addr);
     bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr));
     getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    close(fd);
+    testsys::CloseSocket(fd);
     return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x";
 }
 
@@ -676,7 +671,7 @@ TEST(HttpDownload, FileOnlyForStatus200)
 // at the final flush (/dev/full takes every write into the stream buffer, then refuses).
 TEST(HttpDownload, FailedFinalFlushIsAFailure)
 {
-    FILE *pProbe = fopen("/dev/full", "wb");
+    FILE *pProbe = testsys::HAS_DEV_FULL ? fopen("/dev/full", "wb") : nullptr;
     if (pProbe == nullptr)
         GTEST_SKIP() << "no /dev/full here";
     fclose(pProbe);

@@ -53,9 +53,9 @@ std::pair<int32_t, std::string> Number(const cJSON *p, const char *n)
     return {r, std::to_string(v)};
 }
 
-const Getter STD_STRING = StdString, STRING32 = String32, INT64 = Number<int64_t, GetJsonInt64>,
-             INT32 = Number<int32_t, GetJsonInt32>, UINT32 = Number<uint32_t, GetJsonUInt32>,
-             BOOL = Number<uint32_t, GetJsonBool>;
+const Getter GET_STD_STRING = StdString, GET_STRING32 = String32, GET_INT64 = Number<int64_t, GetJsonInt64>,
+             GET_INT32 = Number<int32_t, GetJsonInt32>, GET_UINT32 = Number<uint32_t, GetJsonUInt32>,
+             GET_BOOL = Number<uint32_t, GetJsonBool>;
 
 } // namespace
 
@@ -85,40 +85,40 @@ TEST_F(JsonGetters, Table)
         std::string strLog;   // the one line logged, or empty for none
     };
     std::vector<Case> cases = {
-        {"StdString", STD_STRING, "name", 0, "gate-01", ""},   // case not regarded
-        {"StdString", STD_STRING, "NAME", 0, "gate-01", ""},
-        {"StdString", STD_STRING, "Num", -1, "unchanged", "Get Std String. Unknown json type : 8"},
-        {"StdString", STD_STRING, "NullText", -1, "unchanged", "Get Std String. Item->valuestring is NULL"},
-        {"StdString", STD_STRING, "Missing", -1, "unchanged", "Get Std String. Get item fail, pszItemName : Missing"},
-        {"String", STRING32, "Long", 0, "0123456789abcdefghijklmnopqrstu", ""},   // 40 into 32
-        {"String", STRING32, "name", 0, "gate-01", ""},
-        {"String", STRING32, "Flag", -1, "unchanged", "Get Std String. Unknown json type : 2"},
-        {"String", STRING32, "Missing", -1, "unchanged", "Get Std String. Get item fail, pszItemName : Missing"},
+        {"StdString", GET_STD_STRING, "name", 0, "gate-01", ""},   // case not regarded
+        {"StdString", GET_STD_STRING, "NAME", 0, "gate-01", ""},
+        {"StdString", GET_STD_STRING, "Num", -1, "unchanged", "Get Std String. Unknown json type : 8"},
+        {"StdString", GET_STD_STRING, "NullText", -1, "unchanged", "Get Std String. Item->valuestring is NULL"},
+        {"StdString", GET_STD_STRING, "Missing", -1, "unchanged", "Get Std String. Get item fail, pszItemName : Missing"},
+        {"String", GET_STRING32, "Long", 0, "0123456789abcdefghijklmnopqrstu", ""},   // 40 into 32
+        {"String", GET_STRING32, "name", 0, "gate-01", ""},
+        {"String", GET_STRING32, "Flag", -1, "unchanged", "Get Std String. Unknown json type : 2"},
+        {"String", GET_STRING32, "Missing", -1, "unchanged", "Get Std String. Get item fail, pszItemName : Missing"},
 
         // Numbers: Int32 takes cJSON's integer, Int64 cuts the double toward zero.
-        {"Int32", INT32, "Num", 0, "42", ""},
-        {"Int32", INT32, "Minus", 0, "-1", ""},
-        {"Int64", INT64, "Frac", 0, "4", ""},
-        {"Int64", INT64, "NegFrac", 0, "-4", ""},
-        {"Int64", INT64, "Beyond", 0, "5000000000", ""},
-        {"Int64", INT64, "Huge", 0, "9223372036854775807", ""},   // held at the end of the range
+        {"Int32", GET_INT32, "Num", 0, "42", ""},
+        {"Int32", GET_INT32, "Minus", 0, "-1", ""},
+        {"Int64", GET_INT64, "Frac", 0, "4", ""},
+        {"Int64", GET_INT64, "NegFrac", 0, "-4", ""},
+        {"Int64", GET_INT64, "Beyond", 0, "5000000000", ""},
+        {"Int64", GET_INT64, "Huge", 0, "9223372036854775807", ""},   // held at the end of the range
 
-        {"Bool", BOOL, "Flag", 0, "1", ""},
-        {"Bool", BOOL, "Off", 0, "0", ""},
-        {"Bool", BOOL, "One", 0, "1", ""},
-        {"Bool", BOOL, "Zero", 0, "0", ""},
-        {"Bool", BOOL, "Name", 0, "0", ""},
-        {"Bool", BOOL, "Missing", -1, "777", "Get BOOL. Get item fail, pszItemName : Missing"},
+        {"Bool", GET_BOOL, "Flag", 0, "1", ""},
+        {"Bool", GET_BOOL, "Off", 0, "0", ""},
+        {"Bool", GET_BOOL, "One", 0, "1", ""},
+        {"Bool", GET_BOOL, "Zero", 0, "0", ""},
+        {"Bool", GET_BOOL, "Name", 0, "0", ""},
+        {"Bool", GET_BOOL, "Missing", -1, "777", "Get BOOL. Get item fail, pszItemName : Missing"},
 
-        {"UInt32", UINT32, "Big", 0, "300", ""},
-        {"UInt32", UINT32, "Frac", 0, "4", ""},
-        {"UInt32", UINT32, "Minus", 0, "4294967295", ""},
-        {"UInt32", UINT32, "Beyond", 0, "4294967295", ""},   // strtoul range of 32 bits
-        {"UInt32", UINT32, "Flag", 0, "0", ""},              // the printed "true" reads 0
-        {"UInt32", UINT32, "Nul", 0, "0", ""},
-        {"UInt32", UINT32, "Count", 0, "0", ""},             // printed with its quotes
-        {"UInt32", UINT32, "Arr", 0, "0", ""},
-        {"UInt32", UINT32, "Missing", -1, "777", "Get UINT32. Get item fail, pszItemName : Missing"},
+        {"UInt32", GET_UINT32, "Big", 0, "300", ""},
+        {"UInt32", GET_UINT32, "Frac", 0, "4", ""},
+        {"UInt32", GET_UINT32, "Minus", 0, "4294967295", ""},
+        {"UInt32", GET_UINT32, "Beyond", 0, "4294967295", ""},   // strtoul range of 32 bits
+        {"UInt32", GET_UINT32, "Flag", 0, "0", ""},              // the printed "true" reads 0
+        {"UInt32", GET_UINT32, "Nul", 0, "0", ""},
+        {"UInt32", GET_UINT32, "Count", 0, "0", ""},             // printed with its quotes
+        {"UInt32", GET_UINT32, "Arr", 0, "0", ""},
+        {"UInt32", GET_UINT32, "Missing", -1, "777", "Get UINT32. Get item fail, pszItemName : Missing"},
     };
     // The two integer getters read texts alike (atoi, as 32 bits, then widened) and fail
     // alike but for the name in their lines.
@@ -126,7 +126,7 @@ TEST_F(JsonGetters, Table)
         const char *pszGetter;
         const Getter &get;
         const char *pszLogName;
-    } integers[] = {{"Int32", INT32, "INT32"}, {"Int64", INT64, "INT64"}};
+    } integers[] = {{"Int32", GET_INT32, "INT32"}, {"Int64", GET_INT64, "INT64"}};
     for (const auto &i : integers) {
         const std::string strPrefix = std::string("Get ") + i.pszLogName + ". ";
         const Case shared[] = {
@@ -158,7 +158,7 @@ TEST_F(JsonGetters, Table)
 
 TEST_F(JsonGetters, NullDocumentAndJsonItemToUInt32OfNothing)
 {
-    EXPECT_EQ(INT32(nullptr, "Num").first, -1);
-    EXPECT_EQ(STD_STRING(m_pDoc, nullptr).first, -1);
+    EXPECT_EQ(GET_INT32(nullptr, "Num").first, -1);
+    EXPECT_EQ(GET_STD_STRING(m_pDoc, nullptr).first, -1);
     EXPECT_EQ(JsonItemToUInt32(nullptr), 0u);
 }

@@ -3,7 +3,6 @@
 // exception thread that the first exception callback brings.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -24,6 +23,7 @@
 #include "src/alarmThread_KEPO.h"
 #include "src/eventServer_thread.h"
 #include "src/keepAlive_thread.h"
+#include "test_sys.h"
 #include "src/sigleObject.h"
 
 using namespace ns_Marobi;
@@ -42,9 +42,8 @@ public:
     }
     void SetUp() override
     {
-        std::string strTemplate = (std::filesystem::temp_directory_path() / "quelmar-life-XXXXXX").string();
-        ASSERT_NE(mkdtemp(&strTemplate[0]), nullptr);
-        Dir() = strTemplate;
+        Dir() = testsys::MakeTempDir("quelmar-life-");
+        ASSERT_FALSE(Dir().empty());
         ASSERT_EQ(QUELMAR_SetLogPath(Dir().c_str()), 1);
     }
     void TearDown() override
@@ -92,24 +91,12 @@ bool InOrder(const std::vector<std::string> &msgs, const std::vector<std::string
     return i == texts.size();
 }
 
-size_t ThreadCount()
-{
-    size_t n = 0;
-    DIR *pDir = opendir("/proc/self/task");
-    if (pDir == nullptr)
-        return 0;
-    while (const dirent *pEntry = readdir(pDir))
-        n += pEntry->d_name[0] != '.' ? 1 : 0;
-    closedir(pDir);
-    return n;
-}
-
 // A thread of libcurl or of the simulated device may take a moment to end; a worker of
 // ours that was left running never does.
 bool ThreadCountBecomes(size_t n)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (ThreadCount() != n) {
+    while (testsys::ThreadCount() != n) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -320,7 +307,7 @@ void QUELMAR_CALL OnGate(void *, GateAlarmInfo *, void *) {}
 // third start builds everything anew.
 TEST(LifecycleTest, InitTwiceThenOneCleanupLeavesNoWorkerThread)
 {
-    const size_t nBase = ThreadCount();
+    const size_t nBase = testsys::ThreadCount();
     const int nNetStarts = plat::NetStartCount();
 
     ASSERT_EQ(QUELMAR_Init(), 1);
@@ -332,7 +319,7 @@ TEST(LifecycleTest, InitTwiceThenOneCleanupLeavesNoWorkerThread)
     ASSERT_NE(pListener, nullptr);
     const uint32_t dwPort = getAlarmServerPort();
     EXPECT_NE(dwPort, 0u);
-    const size_t nStarted = ThreadCount();
+    const size_t nStarted = testsys::ThreadCount();
     EXPECT_GE(nStarted, nBase + CSigleObject::KEEPALIVE_POOL_SIZE + 1);   // the pool and the listener
 
     ASSERT_EQ(QUELMAR_Init(), 1);
@@ -340,12 +327,12 @@ TEST(LifecycleTest, InitTwiceThenOneCleanupLeavesNoWorkerThread)
     EXPECT_EQ(pFirst->keepAliveThreadAt(0), pSlot0);
     EXPECT_EQ(pFirst->m_pAlarmServerThread.load(), pListener);
     EXPECT_EQ(getAlarmServerPort(), dwPort);
-    EXPECT_EQ(ThreadCount(), nStarted);
+    EXPECT_EQ(testsys::ThreadCount(), nStarted);
     EXPECT_EQ(plat::NetStartCount(), nNetStarts + 2);
 
     ASSERT_EQ(QUELMAR_Cleanup(), 1);
     EXPECT_EQ(g_pSigleObject, nullptr);
-    EXPECT_TRUE(ThreadCountBecomes(nBase)) << ThreadCount() << " threads, " << nBase << " before";
+    EXPECT_TRUE(ThreadCountBecomes(nBase)) << testsys::ThreadCount() << " threads, " << nBase << " before";
     EXPECT_EQ(plat::NetStartCount(), nNetStarts + 1);
 
     // The third start, this time with every worker the library has: the park API thread
@@ -353,7 +340,7 @@ TEST(LifecycleTest, InitTwiceThenOneCleanupLeavesNoWorkerThread)
     ASSERT_EQ(QUELMAR_Init(), 1);
     ASSERT_NE(g_pSigleObject, nullptr);
     EXPECT_NE(g_pSigleObject->keepAliveThreadAt(0), nullptr);
-    EXPECT_EQ(ThreadCount(), nStarted);
+    EXPECT_EQ(testsys::ThreadCount(), nStarted);
     {
         devsim::Device dev;
         dev.SetAuthMode(devsim::AuthMode::DigestLenient);
@@ -369,12 +356,12 @@ TEST(LifecycleTest, InitTwiceThenOneCleanupLeavesNoWorkerThread)
         LedListCfgs stLed{};
         EXPECT_EQ(QUELMAR_SetLEDContentInfo(lpUserID, &stLed), 1);
         EXPECT_TRUE(dev.WaitFor("PUT", "/KEPO/V1.0/INTELLIGENT/ParkingLED", 1, 5000));
-        EXPECT_GE(ThreadCount(), nStarted + 6);   // park API, exception, alarm, vehicle, gate, resubscribe
+        EXPECT_GE(testsys::ThreadCount(), nStarted + 6);   // park API, exception, alarm, vehicle, gate, resubscribe
         EXPECT_EQ(QUELMAR_Logout(lpUserID), 1);
         dev.Stop();
     }
     ASSERT_EQ(QUELMAR_Cleanup(), 1);
-    EXPECT_TRUE(ThreadCountBecomes(nBase)) << ThreadCount() << " threads, " << nBase << " before";
+    EXPECT_TRUE(ThreadCountBecomes(nBase)) << testsys::ThreadCount() << " threads, " << nBase << " before";
     ASSERT_EQ(QUELMAR_Cleanup(), 1);   // the first start's count
     EXPECT_EQ(plat::NetStartCount(), nNetStarts);
 }

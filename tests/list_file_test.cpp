@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "test_sys.h"
 
 namespace {
 
@@ -39,9 +40,8 @@ protected:
     void SetUp() override
     {
         ListDeviceTest::SetUp();
-        std::string strTemplate = (fs::temp_directory_path() / "quelmar-lists-XXXXXX").string();
-        ASSERT_NE(mkdtemp(&strTemplate[0]), nullptr);
-        m_dir = strTemplate;
+        m_dir = testsys::MakeTempDir("quelmar-lists-");
+        ASSERT_FALSE(m_dir.empty());
     }
     void TearDown() override
     {
@@ -125,12 +125,12 @@ TEST_F(ListFileTest, DownloadWritesTheDevicesBytesIntoANewFolder)
     Seed(devsim::kAllowList, "W1", 1700000000);
     Seed(devsim::kAllowList, "W2", 1700000001);
     const fs::path file = m_dir / "a" / "b" / "GateAllowlist.csv";
-    ASSERT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.c_str()), 1);
+    ASSERT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.string().c_str()), 1);
     EXPECT_EQ(ReadFile(file), devsim::ListCsv(m_dev, devsim::kAllowList));
 
     // Whatever bytes the device sends, replacing the earlier file.
     m_dev.AddOverride("GET", kAllowDownload, Override::Body(kBinary));
-    ASSERT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.c_str()), 1);
+    ASSERT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.string().c_str()), 1);
     EXPECT_EQ(ReadFile(file), kBinary);
     EXPECT_EQ(DirNames(file.parent_path()), std::vector<std::string>{"GateAllowlist.csv"});
 }
@@ -156,7 +156,7 @@ TEST_F(ListFileTest, AFailedDownloadLeavesTheEarlierFileAlone)
         m_dev.ClearOverrides();
         m_dev.ClearRequests();
         m_dev.AddOverride("GET", kBlockDownload, c.o);
-        EXPECT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.c_str()), 0);
+        EXPECT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.string().c_str()), 0);
         EXPECT_EQ(QUELMAR_GetLastError(), -1);
         EXPECT_EQ(ReadFile(file), strEarlier);
         EXPECT_EQ(DirNames(m_dir), std::vector<std::string>{"GateBlocklist.csv"});   // no temporary left
@@ -166,7 +166,7 @@ TEST_F(ListFileTest, AFailedDownloadLeavesTheEarlierFileAlone)
     fs::remove(file);
     m_dev.ClearOverrides();
     m_dev.AddOverride("GET", kBlockDownload, Override::Status(404));
-    EXPECT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.c_str()), 0);
+    EXPECT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.string().c_str()), 0);
     EXPECT_TRUE(DirNames(m_dir).empty());
 }
 
@@ -175,7 +175,7 @@ TEST_F(ListFileTest, UploadSendsThePartFileWithTheExactBytesAndResendsOnceOnACha
     const fs::path file = m_dir / "GateBlocklist.csv";
     WriteFile(file, kBinary);
     // The strict device refuses the cached nonce: one challenge, one resend.
-    ASSERT_EQ(QUELMAR_ImportBlockAllowListFile(m_lpUser, file.c_str()), 1);
+    ASSERT_EQ(QUELMAR_ImportBlockAllowListFile(m_lpUser, file.string().c_str()), 1);
     std::vector<devsim::Request> posts = m_dev.Requests("POST", kBlockUpload);
     ASSERT_EQ(posts.size(), 2u);
     EXPECT_EQ(posts[0].status, 401);
@@ -193,7 +193,7 @@ TEST_F(ListFileTest, UploadSendsThePartFileWithTheExactBytesAndResendsOnceOnACha
     Override o = Override::Status(401);
     o.reply.headers = {{"WWW-Authenticate", "Digest realm=\"KEPO Device\", nonce=\"abc\", qop=\"auth\""}};
     m_dev.AddOverride("POST", kBlockUpload, o.BeforeAuth());
-    QUELMAR_ImportBlockAllowListFile(m_lpUser, file.c_str());
+    QUELMAR_ImportBlockAllowListFile(m_lpUser, file.string().c_str());
     EXPECT_EQ(m_dev.Count("POST", kBlockUpload), 2u);
 }
 
@@ -205,7 +205,7 @@ TEST_F(ListFileTest, AnUploadOfAFileThatCannotBeOpenedSendsNothing)
     fs::create_directory(folder);
     for (const fs::path &file : {missing, folder}) {
         SCOPED_TRACE(file.string());
-        EXPECT_EQ(QUELMAR_ImportBlockAllowListFile(m_lpUser, file.c_str()), 0);
+        EXPECT_EQ(QUELMAR_ImportBlockAllowListFile(m_lpUser, file.string().c_str()), 0);
         EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_INVALID_PARAM);
     }
     EXPECT_EQ(ListRequests(), 0u);
@@ -273,14 +273,14 @@ TEST_F(ListFileTest, ADownloadedListUploadsBackIntoTheSameEntries)
     for (int i = 0; i < 5; ++i)
         Seed(devsim::kAllowList, "X" + std::to_string(i), 1700000000 + i);
     const fs::path file = m_dir / "GateAllowlist.csv";
-    ASSERT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.c_str()), 1);
+    ASSERT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.string().c_str()), 1);
     const std::string strFirst = ReadFile(file);
     ASSERT_EQ(QUELMAR_EmptyBlockAllowList(m_lpUser, QUELMAR_LIST_ALLOW), 1);
     ASSERT_TRUE(devsim::ListVehicles(m_dev, devsim::kAllowList).empty());
 
-    ASSERT_EQ(QUELMAR_ImportBlockAllowListFile(m_lpUser, file.c_str()), 1);
+    ASSERT_EQ(QUELMAR_ImportBlockAllowListFile(m_lpUser, file.string().c_str()), 1);
     EXPECT_EQ(devsim::ListVehicles(m_dev, devsim::kAllowList).size(), 5u);
-    ASSERT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.c_str()), 1);
+    ASSERT_EQ(QUELMAR_ExportBlockAllowListFile(m_lpUser, file.string().c_str()), 1);
     EXPECT_EQ(ReadFile(file), strFirst);
 }
 

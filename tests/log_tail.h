@@ -3,13 +3,13 @@
 #ifndef QUELMAR_TESTS_LOG_TAIL_H
 #define QUELMAR_TESTS_LOG_TAIL_H
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "common/bp/bp_log.h"
+#include "test_sys.h"
 
 class LogTail {
 public:
@@ -33,9 +33,10 @@ public:
         out << in.rdbuf();
         return out.str();
     }
-    // Number of lines after the mark that contain the text.
-    int Count(std::streamoff mark, const std::string &strText) const
+    // Number of lines after the mark that contain the text ("(nil)" in it: a null pointer).
+    int Count(std::streamoff mark, const std::string &strExpected) const
     {
+        const std::string strText = testsys::WithNullPointers(strExpected);
         std::istringstream in(Since(mark));
         int n = 0;
         for (std::string line; std::getline(in, line);)
@@ -46,8 +47,7 @@ public:
 private:
     LogTail()
     {
-        std::string strTemplate = (std::filesystem::temp_directory_path() / "quelmar-log-XXXXXX").string();
-        m_strDir = mkdtemp(&strTemplate[0]) != nullptr ? strTemplate : std::string();
+        m_strDir = testsys::MakeTempDir("quelmar-log-");
         ns_Marobi::SetLogPath(m_strDir.c_str());
         m_strFile = m_strDir + "/common.log";
     }

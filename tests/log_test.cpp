@@ -10,19 +10,22 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex.h>
+// GCC 12 reports a false maybe-uninitialized inside <regex> in sanitizer builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/syscall.h>
-#include <sys/time.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "QUELMARSDK.h"
 #include "common/bp/bp_log.h"
+#include "platform/os.h"
 #include "src/export_frame.h"
+#include "test_sys.h"
 
 namespace fs = std::filesystem;
 using namespace ns_Marobi;
@@ -38,21 +41,18 @@ struct LogLine {
     std::string msg;
 };
 
-// POSIX extended expression: std::regex trips a false maybe-uninitialized warning of the
-// sanitizer build.
+// A POSIX extended expression.
 LogLine Parse(const std::string &strLine)
 {
-    static regex_t s_re;
-    static const bool s_bCompiled =
-        regcomp(&s_re,
-                "^\\[([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}):[0-9]{3}\\] \\[id:355\\] "
-                "\\[thr:([0-9]+)\\]\\[([^]]+):([0-9]+)\\] (.*)$",
-                REG_EXTENDED) == 0;
+    static const std::regex s_re(
+        "^\\[([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}):[0-9]{3}\\] \\[id:355\\] "
+        "\\[thr:([0-9]+)\\]\\[([^]]+):([0-9]+)\\] (.*)$",
+        std::regex::extended);
     LogLine parsed;
-    regmatch_t m[6];
-    if (!s_bCompiled || regexec(&s_re, strLine.c_str(), 6, m, 0) != 0)
+    std::smatch m;
+    if (!std::regex_match(strLine, m, s_re))
         return parsed;
-    auto group = [&](int i) { return strLine.substr(m[i].rm_so, m[i].rm_eo - m[i].rm_so); };
+    auto group = [&](int i) { return m[i].str(); };
     parsed.ok = true;
     parsed.time = group(1);
     parsed.thr = std::stol(group(2));
@@ -111,13 +111,9 @@ std::set<std::string> Names(const std::string &strDir)
 std::string NowText()
 {
     // The log's own clock: time() reads a coarse clock that can lag it across a second.
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    time_t t = tv.tv_sec;
-    struct tm tmLocal;
-    localtime_r(&t, &tmLocal);
+    const plat::LocalTime t = plat::Now();
     char sz[32];
-    strftime(sz, sizeof(sz), "%Y-%m-%d %H:%M:%S", &tmLocal);
+    snprintf(sz, sizeof(sz), "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     return sz;
 }
 
@@ -134,9 +130,8 @@ protected:
     void SetUp() override
     {
         ResetLogForTest();
-        std::string strTemplate = ::testing::TempDir() + "quelmar_log_XXXXXX";
-        ASSERT_NE(mkdtemp(&strTemplate[0]), nullptr);
-        m_strDir = strTemplate;
+        m_strDir = testsys::MakeTempDir("quelmar_log_");
+        ASSERT_FALSE(m_strDir.empty());
         SetDefaultLogName(LOG_DEFAULT_NAME);
         ASSERT_EQ(SetLogPath(m_strDir.c_str()), 0);
         ASSERT_EQ(LogPathForTest(), Live());
@@ -160,7 +155,7 @@ TEST_F(LogTest, LineCarriesTimeModuleThreadSourceAndMessage)
     WRITE_LOG(2, "format %s %d", "check", 42);
     long lOtherTid = 0;
     std::thread other([&] {
-        lOtherTid = syscall(SYS_gettid);
+        lOtherTid = testsys::ThreadId();
         WRITE_LOG(5, "from %s", "thread");
     });
     other.join();
@@ -174,7 +169,7 @@ TEST_F(LogTest, LineCarriesTimeModuleThreadSourceAndMessage)
     ASSERT_TRUE(theirs.ok) << lines.back();
     EXPECT_GE(mine.time, strBefore);
     EXPECT_LE(mine.time, strAfter);
-    EXPECT_EQ(mine.thr, syscall(SYS_gettid));
+    EXPECT_EQ(mine.thr, testsys::ThreadId());
     EXPECT_EQ(mine.file, __FILE__);
     EXPECT_EQ(mine.line, nLine);
     EXPECT_EQ(mine.msg, "format check 42");
@@ -214,6 +209,8 @@ TEST_F(LogTest, MessageIsCutTo511AndLineTo1023)
 
 TEST_F(LogTest, FlagOffWritesNothingUntilSwitchedOn)
 {
+    if (!testsys::CAN_REMOVE_OPEN_FILES)
+        GTEST_SKIP() << "the open log file cannot be removed on this system";
     fs::remove(Live());
     EXPECT_EQ(QUELMAR_SetWriteLogFlag(0), 1);
     WRITE_LOG(4, "hidden");
@@ -237,9 +234,9 @@ TEST_F(LogTest, FlagOffBeforeFirstLineOpensNoFile)
 TEST_F(LogTest, FirstLineBeforeAnySettingGoesToCommonLogBesideExecutable)
 {
     ResetLogForTest();
-    const std::string strMark = "default folder " + std::to_string(getpid());
+    const std::string strMark = "default folder " + std::to_string(testsys::ProcessId());
     Log(strMark);
-    const fs::path expected = fs::read_symlink("/proc/self/exe").parent_path() / "log" / "common.log";
+    const fs::path expected = fs::path(testsys::ExePath()).parent_path() / "log" / "common.log";
     EXPECT_EQ(fs::path(LogPathForTest()).lexically_normal(), expected);
     EXPECT_NE(ReadAll(expected.string()).find(strMark), std::string::npos);
 
@@ -297,7 +294,7 @@ TEST_F(LogTest, EleventhRotationReplacesTheOldestAndNoIndexTenAppears)
 TEST_F(LogTest, ExistingRotatedNamesAreSkippedThenRingStartsAtZero)
 {
     for (const char *pszIndex : {"0", "1", "3"})
-        std::ofstream(Rotated(pszIndex)) << "old\n";
+        std::ofstream(Rotated(pszIndex), std::ios::binary) << "old\n";
     SetLogFileSize(0);
     for (int i = 0; i <= 6; ++i)
         Log("l" + std::to_string(i));   // fills 2, 4, 5, 6, 7, 8, 9
@@ -343,6 +340,8 @@ TEST_F(LogTest, RotatedNamesHaveTheDigitsOfTheCountAtConstruction)
 
 TEST_F(LogTest, DeletedFileOrFolderIsRecreatedEmptyAtNextLine)
 {
+    if (!testsys::CAN_REMOVE_OPEN_FILES)
+        GTEST_SKIP() << "the open log file cannot be removed on this system";
     const struct {
         const char *pszWhat;
         void (*remove)(const std::string &strDir);
@@ -415,7 +414,7 @@ TEST_F(LogTest, SetLogPathFailsWhenParentIsMissing)
 
     EXPECT_EQ(QUELMAR_SetLogPath(nullptr), 0);
     EXPECT_EQ(QUELMAR_GetLastError(), 102);
-    EXPECT_EQ(LastMessage(Live()), "QUELMAR_SetLogPath. Invalid param, pszLogPath : (nil)");
+    EXPECT_EQ(LastMessage(Live()), testsys::WithNullPointers("QUELMAR_SetLogPath. Invalid param, pszLogPath : (nil)"));
 
     const std::string strGood = m_strDir + "/good";
     EXPECT_EQ(QUELMAR_SetLogPath(strGood.c_str()), 1);

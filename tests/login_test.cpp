@@ -133,7 +133,7 @@ TEST_F(LoginTest, BadArgumentsAre102AndSendNothing)
         {"127.0.0.1", "admin", "admin123", false, "QUELMAR_Login. Invalid param, pstDevInfo : (nil)"},
         {"127.0.0.1", "", "admin123", true, "QUELMAR_Login. Invalid param, pszUserName : \n"},
     };
-    ASSERT_EQ(Format("%p", static_cast<void *>(nullptr)), "(nil)");
+    ASSERT_EQ(Format("%p", static_cast<void *>(nullptr)), testsys::NullPointerText());
     for (const BadArgCase &c : cases) {
         SCOPED_TRACE(c.pszLog);
         const auto mark = LogTail::Instance().Mark();
@@ -141,7 +141,7 @@ TEST_F(LoginTest, BadArgumentsAre102AndSendNothing)
         EXPECT_EQ(QUELMAR_Login(c.pszIp, m_dev.Port(), c.pszUser, c.pszPassword, c.bInfo ? &stInfo : nullptr),
                   nullptr);
         EXPECT_EQ(QUELMAR_GetLastError(), 102);
-        EXPECT_NE(LogTail::Instance().Since(mark).find(c.pszLog), std::string::npos)
+        EXPECT_NE(LogTail::Instance().Since(mark).find(testsys::WithNullPointers(c.pszLog)), std::string::npos)
             << LogTail::Instance().Since(mark);
     }
     EXPECT_TRUE(m_dev.Requests().empty());

@@ -2,7 +2,7 @@
 // local address toward a peer, UTF-8 paths, folder chains and RTSP credentials.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
+#include "test_sys.h"
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -11,11 +11,8 @@
 #include <fstream>
 #include <future>
 #include <limits>
-#include <netinet/in.h>
 #include <set>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "base/marobi_func.h"
@@ -316,7 +313,7 @@ public:
     ~Listener()
     {
         if (m_fd >= 0)
-            close(m_fd);
+            testsys::CloseSocket(m_fd);
     }
     uint16_t Port() const { return m_wPort; }
 
@@ -365,11 +362,6 @@ TEST(Utf8ToAnsi, BoundedStrictCopy)
         {"abc", 4, 0},                                  // exact fit
         {"abc", 3, -1},                                 // one short
         {"", 1, 0},
-        {"caf\xC3\xA9", 6, 0},
-        {"\xE4\xB8\xAD\xE6\x96\x87", 7, 0},             // two CJK characters
-        {"\xE4\xB8\xAD\xE6\x96\x87", 6, -1},
-        {"\xF0\x9F\x98\x80", 5, 0},                     // U+1F600
-        {"\xF4\x8F\xBF\xBF", 5, 0},                     // U+10FFFF, the last code point
         {"\xC3", 8, -1},                                // cut before its trailing byte
         {"a\xE4\xB8", 8, -1},
         {"\xC3\x28", 8, -1},                            // trailing byte missing
@@ -384,7 +376,18 @@ TEST(Utf8ToAnsi, BoundedStrictCopy)
         {"\xFF", 8, -1},
         {nullptr, 8, -1},
     };
-    for (const Case &c : cases) {
+    // Well-formed text that only UTF-8 as the local encoding copies as it is.
+    const Case utf8[] = {
+        {"caf\xC3\xA9", 6, 0},
+        {"\xE4\xB8\xAD\xE6\x96\x87", 7, 0},             // two CJK characters
+        {"\xE4\xB8\xAD\xE6\x96\x87", 6, -1},
+        {"\xF0\x9F\x98\x80", 5, 0},                     // U+1F600
+        {"\xF4\x8F\xBF\xBF", 5, 0},                     // U+10FFFF, the last code point
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (testsys::AnsiCodePage() == 65001)
+        all.insert(all.end(), std::begin(utf8), std::end(utf8));
+    for (const Case &c : all) {
         const std::string strName = c.pszIn != nullptr ? c.pszIn : "(null)";
         char szOut[16];
         memset(szOut, 'X', sizeof(szOut));
@@ -396,6 +399,32 @@ TEST(Utf8ToAnsi, BoundedStrictCopy)
     char cOut = 'X';
     EXPECT_EQ(plat::Utf8ToAnsi("", &cOut, 0), -1);
     EXPECT_EQ(cOut, 'X');
+}
+
+// The Western European ANSI code page that Windows, and Wine, use for English: what it
+// spells is converted, what it cannot spell is refused rather than guessed at.
+TEST(Utf8ToAnsi, WindowsWesternCodePage)
+{
+    if (testsys::AnsiCodePage() != 1252)
+        GTEST_SKIP() << "the local 8-bit text is code page " << testsys::AnsiCodePage();
+    const struct {
+        const char *pszIn;
+        int nRet;
+        const char *pszOut;
+    } cases[] = {
+        {"caf\xC3\xA9", 0, "caf\xE9"},
+        {"\xE2\x82\xAC 5", 0, "\x80 5"},            // the euro sign
+        {"\xE4\xB8\xAD\xE6\x96\x87", -1, ""},     // CJK: not in the code page
+        {"\xC4\x80", -1, ""},                       // A with macron: a best fit would give 'A'
+    };
+    for (const auto &c : cases) {
+        char szOut[16];
+        EXPECT_EQ(plat::Utf8ToAnsi(c.pszIn, szOut, sizeof(szOut)), c.nRet) << c.pszIn;
+        EXPECT_EQ(std::string(szOut), c.pszOut) << c.pszIn;
+    }
+    char szShort[4];
+    EXPECT_EQ(plat::Utf8ToAnsi("caf\xC3\xA9", szShort, sizeof(szShort)), -1);   // 5 bytes with the terminator
+    EXPECT_EQ(std::string(szShort), "");
 }
 
 // The library's form keeps the last byte of the output out of reach, and names the failure.
@@ -430,9 +459,8 @@ class CreateDirectoryRecursiveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string strTemplate = (fs::temp_directory_path() / "quelmar-dir-XXXXXX").string();
-        ASSERT_NE(mkdtemp(&strTemplate[0]), nullptr);
-        m_strRoot = strTemplate;
+        m_strRoot = testsys::MakeTempDir("quelmar-dir-");
+        ASSERT_FALSE(m_strRoot.empty());
     }
     void TearDown() override
     {

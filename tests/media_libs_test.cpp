@@ -17,8 +17,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+#include "test_sys.h"
 
 namespace {
 
@@ -657,7 +657,8 @@ void OnVictimSource(int32_t, const uint8_t *pData, uint32_t dwLen, uint32_t, voi
     if (p->released)
         ++p->late;
     std::memcpy(p->buffer, pData, dwLen < sizeof(p->buffer) ? dwLen : sizeof(p->buffer));
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // A slow callback keeps work queued; a millisecond, as sleeps below one end at once on Windows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     p->buffer[0] ^= 1;
     ++p->calls;
 }
@@ -670,7 +671,8 @@ void OnVictimStream(int32_t, const uint8_t *pData, uint32_t dwLen)
     if (p->released)
         ++p->late;
     std::memcpy(p->buffer, pData, dwLen < sizeof(p->buffer) ? dwLen : sizeof(p->buffer));
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // A slow callback keeps work queued; a millisecond, as sleeps below one end at once on Windows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ++p->calls;
 }
 
@@ -784,15 +786,15 @@ protected:
     void SetUp() override
     {
         MediaLibsTest::SetUp();
-        char szDir[] = "/tmp/media_libs_test.XXXXXX";
-        ASSERT_NE(mkdtemp(szDir), nullptr);
-        dir = szDir;
+        dir = testsys::MakeTempDir("media_libs_test.");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override
     {
         for (const std::string &f : files)
             std::remove(f.c_str());
-        rmdir(dir.c_str());
+        std::error_code ec;
+        std::filesystem::remove(dir, ec);
         MediaLibsTest::TearDown();
     }
     std::string File(const std::string &strName)

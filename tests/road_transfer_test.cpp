@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
 #include "device_session.h"
 #include "src/kepo_area.h"
+#include "test_sys.h"
 
 using namespace ns_Marobi;
 using session::DeviceSession;
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         DeviceSession::SetUp();
-        m_dir = fs::temp_directory_path() / ("road_transfer_" + std::to_string(::getpid()));
+        m_dir = fs::temp_directory_path() / ("road_transfer_" + std::to_string(testsys::ProcessId()));
         fs::create_directories(m_dir);
         m_file = m_dir / "firmware.bin";
         std::ofstream(m_file, std::ios::binary) << std::string("FW\0\x01\xff", 5);
@@ -91,7 +91,7 @@ TEST_F(RoadTransferTest, AnUploadIsOneCallWhoseEnvelopeDecides)
         m_dev.ClearRequests();
         Serve(c.nEnvelope, false);
         KepoReply reply;
-        EXPECT_EQ(Area().restCall(KepoMethod::Post, kPath, KepoTransfer::upload(m_file.c_str()), kTexts, reply),
+        EXPECT_EQ(Area().restCall(KepoMethod::Post, kPath, KepoTransfer::upload(m_file.string().c_str()), kTexts, reply),
                   c.nResult);
         const auto posts = m_dev.Requests("POST", kPath);
         ASSERT_EQ(posts.size(), 1u);   // the lenient device takes the cached nonce
@@ -108,7 +108,7 @@ TEST_F(RoadTransferTest, AFileThatCannotBeOpenedIsRefusedBeforeSending)
         SCOPED_TRACE(file.string());
         const auto mark = LogTail::Instance().Mark();
         KepoReply reply;
-        EXPECT_EQ(Area().restCall(KepoMethod::Post, kPath, KepoTransfer::upload(file.c_str()), kTexts, reply),
+        EXPECT_EQ(Area().restCall(KepoMethod::Post, kPath, KepoTransfer::upload(file.string().c_str()), kTexts, reply),
                   QUELMAR_ERR_INVALID_PARAM);
         EXPECT_EQ(LogTail::Instance().Count(mark, "Open upload file fail, pszFile : " + file.string()), 1);
     }
@@ -121,7 +121,7 @@ TEST_F(RoadTransferTest, AReadErrorFailsOnlyWhereTheEnvelopeIsRead)
 {
     Serve(0, true);
     KepoReply reply;
-    EXPECT_EQ(Area().restCall(KepoMethod::Post, kPath, KepoTransfer::upload(m_file.c_str()), kTexts, reply),
+    EXPECT_EQ(Area().restCall(KepoMethod::Post, kPath, KepoTransfer::upload(m_file.string().c_str()), kTexts, reply),
               QUELMAR_ERR_BAD_REPLY);
     EXPECT_EQ(m_dev.Count("POST", kPath), 1u);
 
@@ -130,7 +130,7 @@ TEST_F(RoadTransferTest, AReadErrorFailsOnlyWhereTheEnvelopeIsRead)
     Serve(0, true);
     KepoCall call;
     Area().openCall(KepoMethod::Post, kPath, call);
-    EXPECT_EQ(Area().exchange(call, KepoTransfer::upload(m_file.c_str()), kTexts), 0);
+    EXPECT_EQ(Area().exchange(call, KepoTransfer::upload(m_file.string().c_str()), kTexts), 0);
     EXPECT_TRUE(call.bResent);
 }
 

@@ -3,14 +3,12 @@
 #ifndef QUELMAR_TESTS_UDP_PEER_H
 #define QUELMAR_TESTS_UDP_PEER_H
 
-#include <arpa/inet.h>
+#include "test_sys.h"
+
+#ifdef __linux__
 #include <dirent.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <condition_variable>
@@ -42,7 +40,7 @@ public:
         sockaddr_in addr = Loopback(0);
         socklen_t nLen = sizeof(addr);
         int nBuf = 1 << 20;   // room for the largest datagram a test sends
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &nBuf, sizeof(nBuf));
+        testsys::SetSockOpt(m_fd, SOL_SOCKET, SO_RCVBUF, nBuf);
         if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 ||
             getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &nLen) != 0)
             return;
@@ -50,8 +48,7 @@ public:
     }
     ~Peer()
     {
-        if (m_fd >= 0)
-            close(m_fd);
+        testsys::CloseSocket(m_fd);
     }
     Peer(const Peer &) = delete;
     Peer &operator=(const Peer &) = delete;
@@ -66,8 +63,7 @@ public:
     // The next datagram within nTimeoutMs; false when none came.
     bool Recv(std::string &strOut, int nTimeoutMs) const
     {
-        pollfd pfd = {m_fd, POLLIN, 0};
-        if (poll(&pfd, 1, nTimeoutMs) != 1)
+        if (testsys::PollOne(m_fd, POLLIN, nTimeoutMs) != 1)
             return false;
         std::vector<char> buf(70000);
         ssize_t n = recv(m_fd, buf.data(), buf.size(), 0);
@@ -90,7 +86,7 @@ public:
     ~RangeHolder()
     {
         for (const auto &held : m_held)
-            close(held.second);
+            testsys::CloseSocket(held.second);
     }
     RangeHolder(const RangeHolder &) = delete;
     RangeHolder &operator=(const RangeHolder &) = delete;
@@ -109,8 +105,8 @@ public:
             addr.sin_addr.s_addr = htonl(INADDR_ANY);
             if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0)
                 m_held[dwPort] = fd;
-            else if (fd >= 0)
-                close(fd);
+            else
+                testsys::CloseSocket(fd);
         }
     }
 
@@ -149,6 +145,9 @@ inline bool PortFree(uint16_t wPort)
 // this process's descriptors tell whether the port is ours.
 inline bool PortLetGo(uint16_t wPort)
 {
+#ifndef __linux__
+    return PortFree(wPort);   // no socket table to read: the plain test, racy as it is
+#else
     std::vector<std::string> inodes;
     std::ifstream table("/proc/net/udp");
     std::string strLine;
@@ -173,28 +172,18 @@ inline bool PortLetGo(uint16_t wPort)
     }
     closedir(pDir);
     return !bOurs;
+#endif
 }
 
 // A lock across test programs: shared by every test that needs a receive port, exclusive
 // for a test that holds the whole range.
-class RangeLock {
+class RangeLock : public testsys::FileLock {
 public:
     explicit RangeLock(bool bExclusive)
-        : m_fd(open("/tmp/quelmar-serial-port-range.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666))
+        : testsys::FileLock((std::filesystem::temp_directory_path() / "quelmar-serial-port-range.lock").string(),
+                            bExclusive)
     {
-        if (m_fd >= 0)
-            flock(m_fd, bExclusive ? LOCK_EX : LOCK_SH);
     }
-    ~RangeLock()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    RangeLock(const RangeLock &) = delete;
-    RangeLock &operator=(const RangeLock &) = delete;
-
-private:
-    int m_fd;
 };
 
 // What the data callback received: one record per call.

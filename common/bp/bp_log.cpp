@@ -155,7 +155,7 @@ void FileRotator::SplitPath()
 bool FileRotator::Open()
 {
     if (m_pFile == nullptr) {
-        m_pFile = fopen(m_strPath.c_str(), "a+");
+        m_pFile = fopen(m_strPath.c_str(), "ab+");   // binary: lines end in \n on every system
         if (m_pFile != nullptr && fseek(m_pFile, 0, SEEK_END) == 0) {
             const long lEnd = ftell(m_pFile);
             m_llWritePos = lEnd > 0 ? lEnd : 0;
@@ -204,14 +204,14 @@ void FileRotator::Rotate()
     for (int32_t i = m_nNextFree; i < m_nMaxNum; ++i) {
         const std::string strName = RotatedName(i);
         if (!plat::PathExists(strName.c_str())) {
-            (void)rename(m_strPath.c_str(), strName.c_str());
+            (void)plat::RenameReplacing(m_strPath.c_str(), strName.c_str());
             m_nNextFree = i + 1;
             return;
         }
     }
-    // rename() replaces the old rotated file in one step, so it goes only once the live
+    // The rename replaces the old rotated file in one step, so it goes only once the live
     // file has really taken its place.
-    (void)rename(m_strPath.c_str(), RotatedName(m_nRing).c_str());
+    (void)plat::RenameReplacing(m_strPath.c_str(), RotatedName(m_nRing).c_str());
     m_nRing = m_nRing + 1 < m_nMaxNum ? m_nRing + 1 : 0;
 }
 
@@ -237,7 +237,7 @@ void FileRotator::CheckRotate()
         Close();
         if (CreateDir(m_strFolder.c_str()) != 0)
             return;
-        m_pFile = fopen(m_strPath.c_str(), "w+");
+        m_pFile = fopen(m_strPath.c_str(), "wb+");
         if (m_pFile == nullptr)
             return;
         m_llWritePos = 0;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/format.h"
+
 namespace ns_Marobi {
 
 constexpr int32_t LOG_MODULE_ID = 355;
@@ -52,7 +54,7 @@ private:
 };
 
 int32_t WriteLog(int32_t nLevel, const char *pszFile, int32_t nLine, int32_t nModule,
-                 const char *pszFormat, ...) __attribute__((format(printf, 5, 6)));
+                 const char *pszFormat, ...) PLAT_PRINTF_FORMAT(5, 6);
 int32_t LogToFile(int32_t nLevel, int32_t nModule, const char *pszFile, int32_t nLine,
                   const char *pszMessage);
 int32_t OpenLog();

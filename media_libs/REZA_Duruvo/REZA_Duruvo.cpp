@@ -40,7 +40,9 @@ struct Rm {
     CCallbackThread callbacks;  // declared last: stops before the state it reads goes
 };
 
-Rm g;
+// Never destroyed: at process exit Windows ends the callback thread before the library's
+// destructors run, and joining it then would wait for ever.
+Rm &g = *new Rm;
 
 // Runs f under the lock unless a failure is queued for the call; 0 or the error code.
 template <class F>

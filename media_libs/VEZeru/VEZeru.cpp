@@ -21,7 +21,9 @@ struct Rtmp {
     CCallbackThread callbacks;  // declared last: stops before the state it reads goes
 };
 
-Rtmp g;
+// Never destroyed: at process exit Windows ends the callback thread before the library's
+// destructors run, and joining it then would wait for ever.
+Rtmp &g = *new Rtmp;
 
 // Posts a task that calls the registered callback of the member, read when it runs.
 template <class F, class Invoke>

@@ -53,7 +53,9 @@ struct Player {
     CCallbackThread callbacks;  // declared last: stops before the state it reads goes
 };
 
-Player g;
+// Never destroyed: at process exit Windows ends the callback thread before the library's
+// destructors run, and joining it then would wait for ever.
+Player &g = *new Player;
 thread_local int32_t t_nLastError = 0;
 
 // Logs the call and turns its error (0 for none) into the player's result convention.

@@ -7,9 +7,7 @@
 
 #include <microhttpd.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "test_sys.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,11 +4,7 @@
 
 #include <curl/curl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "test_sys.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -204,16 +200,15 @@ std::string Device::SendRaw(uint16_t wPort, const std::string &strBytes, int nTi
                 break;
             nSent += size_t(n);
         }
-        pollfd pfd{fd, POLLIN, 0};
         char buf[4096];
-        while (poll(&pfd, 1, nTimeoutMs) > 0) {
+        while (testsys::PollOne(fd, POLLIN, nTimeoutMs) > 0) {
             ssize_t n = recv(fd, buf, sizeof(buf), 0);
             if (n <= 0)
                 break;
             strReply.append(buf, size_t(n));
         }
     }
-    close(fd);
+    testsys::CloseSocket(fd);
     return strReply;
 }
 

@@ -1,0 +1,50 @@
+// IPv4 addresses as dotted text, the same on every system: only the header that declares
+// the conversions differs.
+#include "platform/net.h"
+#include "platform/udp.h"
+
+#if defined(_WIN32)
+#include "platform/sys_win.h"
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#endif
+
+namespace plat {
+
+uint32_t InetAddr(const char *pszIp)
+{
+    return pszIp != nullptr ? inet_addr(pszIp) : INADDR_NONE;
+}
+
+std::string InetNtoa(uint32_t dwAddrNetOrder)
+{
+    struct in_addr addr;
+    addr.s_addr = dwAddrNetOrder;
+    char szText[INET_ADDRSTRLEN];
+    if (inet_ntop(AF_INET, &addr, szText, sizeof(szText)) == nullptr)
+        return std::string();
+    return szText;
+}
+
+int ParseIPv4(const char *pszIp, uint32_t &dwAddrNetOrder)
+{
+    struct in_addr addr = {};
+    if (pszIp == nullptr || inet_pton(AF_INET, pszIp, &addr) != 1)
+        return -1;
+    dwAddrNetOrder = addr.s_addr;
+    return 0;
+}
+
+int UdpRecvFromTimeout(int fd, char *pBuf, size_t nSize, int nTimeoutMs, std::string &strPeer,
+                       uint16_t &wPeerPort)
+{
+    uint32_t dwPeer = 0;
+    const int n = UdpRecvFrom(fd, pBuf, nSize, nTimeoutMs, dwPeer, wPeerPort);
+    if (n < 0)
+        return n;
+    strPeer = InetNtoa(dwPeer);
+    return n;
+}
+
+} // namespace plat

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Builds the 64-bit Windows DLL on Debian 12 with mingw-w64 and its dependencies from Debian's
+# source packages, checks what the DLL exports and imports, and runs the tests under Wine.
+# Usage: windows.sh [build dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SRC=$PWD
+BUILD=$(realpath -m "${1:-build-win}")
+DEPS=$BUILD/deps
+PREFIX=$DEPS/prefix
+TOOLCHAIN=$SRC/cmake/mingw-w64-x86_64.cmake
+HOST=x86_64-w64-mingw32
+JOBS=$(nproc)
+[ "$JOBS" -gt 8 ] && JOBS=8
+mkdir -p "$DEPS"
+log() { printf '[windows.sh %(%T)T] %s\n' -1 "$*"; }
+
+install_packages() {
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  local need=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev
+              cmake make pkg-config gsoap googletest xz-utils)
+  local have
+  have=$(dpkg-query -W -f='${Status}\n' "${need[@]}" 2>/dev/null | grep -c 'install ok installed' || true)
+  [ "$have" -eq "${#need[@]}" ] && return
+  log "installing ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  # With the recommended packages, as Wine was tried here.
+  $sudo apt-get install -y -qq "${need[@]}" >/dev/null
+}
+
+# Debian's own sources of the dependencies, through a source list of our own in the build
+# tree: the machine's apt configuration is read, never changed.
+fetch_sources() {
+  [ -f "$DEPS/src/.fetched" ] && return
+  local apt=$DEPS/apt
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$DEPS/src"
+  local src
+  for src in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$src" ] && sed 's/^Types:.*$/Types: deb-src/' "$src" >"$apt/sources.list.d/$(basename "$src")"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt/sources.list.d/main.list"
+  fi
+  local opts=(-o Dir::Etc::sourcelist=/dev/null -o "Dir::Etc::sourceparts=$apt/sources.list.d"
+              -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
+  log "fetching the source packages of curl, cjson, gsoap and libmicrohttpd"
+  apt-get "${opts[@]}" update -qq
+  (cd "$DEPS/src" && apt-get "${opts[@]}" source -qq curl cjson gsoap libmicrohttpd >"$DEPS/sources.log" 2>&1)
+  touch "$DEPS/src/.fetched"
+}
+
+srcdir() { find "$DEPS/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -1; }
+
+cmake_dep() {  # name source-dir cmake-options...
+  local name=$1 dir=$2
+  shift 2
+  [ -f "$DEPS/$name.done" ] && return
+  log "building $name"
+  cmake -S "$dir" -B "$DEPS/build-$name" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@" >"$DEPS/$name.log"
+  cmake --build "$DEPS/build-$name" -j "$JOBS" >>"$DEPS/$name.log"
+  cmake --install "$DEPS/build-$name" >>"$DEPS/$name.log"
+  touch "$DEPS/$name.done"
+}
+
+build_deps() {
+  cmake_dep curl "$(srcdir curl)" -DHTTP_ONLY=ON -DCURL_ENABLE_SSL=OFF -DCURL_USE_OPENSSL=OFF \
+    -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
+    -DUSE_NGHTTP2=OFF -DENABLE_MANUAL=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF
+  # Its stack protector flag does not link here, and its symbols must not leave our DLL.
+  cmake_dep cjson "$(srcdir cjson)" -DENABLE_CUSTOM_COMPILER_FLAGS=OFF -DENABLE_CJSON_TEST=OFF \
+    -DENABLE_CJSON_UTILS=OFF -DCMAKE_C_FLAGS=-DCJSON_HIDE_SYMBOLS
+  cmake_dep gtest /usr/src/googletest -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF
+  if [ ! -f "$DEPS/mhd.done" ]; then
+    log "building libmicrohttpd"
+    local dir
+    dir=$(srcdir libmicrohttpd)
+    rm -rf "$DEPS/build-mhd" && mkdir -p "$DEPS/build-mhd"
+    (cd "$DEPS/build-mhd" &&
+      "$dir/configure" --host=$HOST --prefix="$PREFIX" --disable-https --disable-shared --enable-static \
+        --disable-doc --disable-examples --disable-curl CC=$HOST-gcc-posix >"$DEPS/mhd.log" 2>&1 &&
+      make -j "$JOBS" -C src/microhttpd >>"$DEPS/mhd.log" 2>&1 &&
+      make -C src/microhttpd install >>"$DEPS/mhd.log" 2>&1 &&
+      make -C src/include install >>"$DEPS/mhd.log" 2>&1 &&
+      make install-pkgconfigDATA >>"$DEPS/mhd.log" 2>&1)
+    touch "$DEPS/mhd.done"
+  fi
+}
+
+build_library() {
+  log "building QUELMARSDK.dll, the media stand-ins, the examples and the tests"
+  PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig PKG_CONFIG_PATH="" \
+    cmake -S "$SRC" -B "$BUILD/out" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DQUELMAR_WIN_DEPS="$PREFIX" \
+      -DQUELMAR_GSOAP_SOURCE="$(srcdir gsoap)/gsoap" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CROSSCOMPILING_EMULATOR=wine >"$BUILD/configure.log"
+  cmake --build "$BUILD/out" -j "$JOBS"
+}
+
+# The DLL exports QUELMAR_* functions of the public header and nothing else, and needs only
+# Windows' own DLLs and the media stand-ins.
+check_dll() {
+  local dll=$BUILD/out/bin/QUELMARSDK.dll dump exports imports declared bad=""
+  dump=$(x86_64-w64-mingw32-objdump -p "$dll")
+  exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&/^[ \t]*\[/{print $NF;next} {t=0}' <<<"$dump")
+  imports=$(awk '/DLL Name:/{print tolower($3)}' <<<"$dump" | sort -u)
+  declared=$(grep -o 'QUELMAR_[A-Za-z0-9_]*[ ]*(' "$SRC/include/QUELMARSDK.h" | tr -d ' (' | sort -u)
+  local name
+  for name in $exports; do
+    grep -qx "$name" <<<"$declared" || bad="$bad export:$name"
+  done
+  for name in $imports; do
+    case $name in
+      kernel32.dll|ws2_32.dll|iphlpapi.dll|advapi32.dll|bcrypt.dll|crypt32.dll|winmm.dll|msvcrt.dll|user32.dll) ;;
+      zoduvavi.dll|reza_duruvo.dll|vezeru.dll) ;;
+      *) bad="$bad import:$name" ;;
+    esac
+  done
+  log "QUELMARSDK.dll exports $(wc -w <<<"$exports") QUELMAR_* functions; imports $(tr '\n' ' ' <<<"$imports")"
+  [ -n "$exports" ] || bad="$bad no-exports"
+  [ -f "$BUILD/out/QUELMARSDK.lib" ] || bad="$bad no-import-library"
+  if [ -n "$bad" ]; then
+    echo "QUELMARSDK.dll check failed:$bad" >&2
+    exit 1
+  fi
+}
+
+# The test programs as Windows programs under Wine, in a new prefix of this run, headless and
+# quiet. The first program starts Wine's services, which keep its standard output open, so
+# it is a throw-away one and not a test whose output ctest reads to the end. Left out here:
+# discovery_netns_test (Linux network namespaces), the benchmarks (POSIX baselines) and the
+# quelmar-devsim executable (POSIX signals); the simulated device is cross-built into the tests.
+# Wine binds a socket asked for 127.x.y.z on 127.0.0.1, so the discovery peers, each on a
+# loopback address of its own at one UDP port, share 127.0.0.1: the discovery suites run one
+# program at a time, and the tests that need two peers on one port, or the peer's own
+# address as the sender, are left out (every DiscoverySearch and DiscoveryMessages test, two
+# DiscoveryExports tests); they run on Linux.
+WINE_LEFT_OUT='^(DiscoverySearch|DiscoveryMessages)\.|^DiscoveryExports\.(RangeBoundIs2048AboveTheBegin|WholeNetworkAndOneAddressAnswersReachTheCallback)$'
+
+run_tests() {
+  export WINEPREFIX=$BUILD/wineprefix WINEARCH=win64 WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  unset DISPLAY
+  rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
+  wineserver -p
+  trap 'wineserver -k || true' EXIT
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  log "running the tests under Wine"
+  local rc=0
+  ctest --test-dir "$BUILD/out" --output-on-failure -j "$JOBS" --timeout 300 -E '^Discovery' </dev/null || rc=1
+  ctest --test-dir "$BUILD/out" --output-on-failure -j 1 --timeout 300 -R '^Discovery' -E "$WINE_LEFT_OUT" \
+    </dev/null || rc=1
+  return $rc
+}
+
+install_packages
+fetch_sources
+build_deps
+build_library
+check_dll
+run_tests
+log "done: $BUILD/out/bin/QUELMARSDK.dll, its import library $BUILD/out/QUELMARSDK.lib"
