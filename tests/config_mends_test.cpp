@@ -12,6 +12,7 @@
 
 #include "device_session.h"
 #include "devsim/config.h"
+#include "test_sys.h"
 #include "src/kepo_config_request.h"
 #include "src/system_KEPO.h"
 
@@ -96,7 +97,8 @@ protected:
         DeviceSession::SetUp();
         m_lpUserID = Login();
         ASSERT_NE(m_lpUserID, nullptr) << QUELMAR_GetLastError();
-        m_strFirmware = ::testing::TempDir() + "config_mends_firmware.bin";
+        // One name per process: test programs of other builds may run at the same time.
+        m_strFirmware = ::testing::TempDir() + "config_mends_firmware." + std::to_string(testsys::ProcessId()) + ".bin";
         std::ofstream(m_strFirmware, std::ios::binary) << Firmware();
     }
     void TearDown() override
