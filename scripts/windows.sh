@@ -19,7 +19,7 @@ install_packages() {
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   local need=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev
-              cmake make pkg-config gsoap googletest xz-utils)
+              cmake make pkg-config gsoap googletest rapidjson-dev xz-utils)
   local have
   have=$(dpkg-query -W -f='${Status}\n' "${need[@]}" 2>/dev/null | grep -c 'install ok installed' || true)
   [ "$have" -eq "${#need[@]}" ] && return
@@ -86,6 +86,11 @@ build_deps() {
       make -C src/include install >>"$DEPS/mhd.log" 2>&1 &&
       make install-pkgconfigDATA >>"$DEPS/mhd.log" 2>&1)
     touch "$DEPS/mhd.done"
+  fi
+  # RapidJSON is headers alone, the same for every system.
+  if [ ! -f "$PREFIX/include/rapidjson/reader.h" ]; then
+    mkdir -p "$PREFIX/include"
+    cp -r /usr/include/rapidjson "$PREFIX/include/"
   fi
 }
 
