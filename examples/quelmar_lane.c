@@ -333,7 +333,9 @@ int main(int argc, char **argv)
 {
     LaneOptions stOpt;
     LaneQueue stQueue;
+#ifndef _WIN32
     struct sigaction stAction;
+#endif
     DeviceInfo stInfo;
     void *lpUserID;
     int nResult;
@@ -343,11 +345,17 @@ int main(int argc, char **argv)
         usage(nResult < 0 ? stdout : stderr, argv[0]);
         return nResult < 0 ? 0 : 2;
     }
+#ifdef _WIN32
+    /* The C runtime's signals: Ctrl+C arrives as SIGINT. */
+    signal(SIGINT, onSignal);
+    signal(SIGTERM, onSignal);
+#else
     memset(&stAction, 0, sizeof(stAction));
     stAction.sa_handler = onSignal;
     sigemptyset(&stAction.sa_mask);
     sigaction(SIGINT, &stAction, NULL);
     sigaction(SIGTERM, &stAction, NULL);
+#endif
 
     memset(&stQueue, 0, sizeof(stQueue));
     pthread_mutex_init(&stQueue.mutex, NULL);

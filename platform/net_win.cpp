@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <vector>
 
 namespace plat {
 
@@ -19,12 +20,24 @@ bool WouldBlock(int nError)
     return nError == WSAEWOULDBLOCK || nError == WSAEINTR || nError == WSAEINPROGRESS;
 }
 
+// An accepted socket: the peer's address, and not inheritable (Winsock has no close-on-exec).
+int Accepted(SOCKET s, const struct sockaddr_in &peer, std::string &strPeer)
+{
+    (void)SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    strPeer = peer.sin_family == AF_INET ? InetNtoa(peer.sin_addr.s_addr) : std::string();
+    return FromSocket(s);
+}
+
+bool AcceptRetryable(int nError)
+{
+    return WouldBlock(nError) || nError == WSAECONNABORTED || nError == WSAECONNRESET;
+}
+
 // Winsock has no close-on-exec; a socket a host's child process inherited would keep our
 // port open, so none is inheritable.
 int NewSocket(int nType)
 {
-    SOCKET s = WSASocketW(AF_INET, nType, 0, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-    return FromSocket(s);
+    return OpenSocket(AF_INET, nType, 0);
 }
 
 int WaitOnce(SOCKET s, short nEvents, int nTimeoutMs)
@@ -96,6 +109,17 @@ void CloseSocket(int fd)
 {
     if (fd >= 0)
         closesocket(ToSocket(fd));
+}
+
+int OpenSocket(int nFamily, int nType, int nProtocol)
+{
+    SOCKET s = WSASocketW(nFamily, nType, nProtocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    return FromSocket(s);
+}
+
+int ShutdownBoth(int fd)
+{
+    return shutdown(ToSocket(fd), SD_BOTH) == 0 ? 0 : -1;
 }
 
 int SetNonBlocking(int fd, bool bOn)
@@ -171,13 +195,9 @@ int AcceptTimeout(int fd, int nTimeoutMs, std::string &strPeer)
     struct sockaddr_in peer = {};
     int nLen = sizeof(peer);
     SOCKET s = accept(ToSocket(fd), reinterpret_cast<struct sockaddr *>(&peer), &nLen);
-    if (s == INVALID_SOCKET) {
-        const int nError = WSAGetLastError();
-        return WouldBlock(nError) || nError == WSAECONNABORTED || nError == WSAECONNRESET ? -2 : -1;
-    }
-    (void)SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
-    strPeer = peer.sin_family == AF_INET ? InetNtoa(peer.sin_addr.s_addr) : std::string();
-    return FromSocket(s);
+    if (s == INVALID_SOCKET)
+        return AcceptRetryable(WSAGetLastError()) ? -2 : -1;
+    return Accepted(s, peer, strPeer);
 }
 
 int RecvTimeout(int fd, char *pBuf, size_t nSize, int nTimeoutMs)
@@ -198,6 +218,70 @@ int SendOnce(int fd, const char *pData, size_t nSize)
     const int nWant = nSize > INT_MAX ? INT_MAX : static_cast<int>(nSize);
     int n = send(ToSocket(fd), pData, nWant, 0);
     return n == SOCKET_ERROR ? -1 : n;
+}
+
+// WSAPoll rather than select: a listener may watch more sockets than an fd_set holds. Only
+// the watched sockets go to WSAPoll, which would report the others as invalid.
+int PollReadable(PollItem *pItems, size_t nCount, int nTimeoutMs)
+{
+    static thread_local std::vector<WSAPOLLFD> s_fds;   // reused: the loop calls this often
+    static thread_local std::vector<size_t> s_index;
+    s_fds.clear();
+    s_index.clear();
+    for (size_t i = 0; i < nCount; ++i) {
+        pItems[i].bReady = false;
+        if (pItems[i].fd < 0)
+            continue;
+        WSAPOLLFD stFd = {};
+        stFd.fd = ToSocket(pItems[i].fd);
+        stFd.events = POLLRDNORM;
+        s_fds.push_back(stFd);
+        s_index.push_back(i);
+    }
+    // WSAPoll refuses an empty set: nothing to watch is a plain wait.
+    if (s_fds.empty()) {
+        Sleep(nTimeoutMs < 0 ? INFINITE : static_cast<DWORD>(nTimeoutMs));
+        return 0;
+    }
+    int rc = WSAPoll(s_fds.data(), static_cast<ULONG>(s_fds.size()), nTimeoutMs);
+    if (rc == SOCKET_ERROR)
+        return WSAGetLastError() == WSAEINTR ? 0 : -1;
+    int nReady = 0;
+    for (size_t k = 0; k < s_fds.size(); ++k) {
+        const bool bReady = (s_fds[k].revents & (POLLRDNORM | POLLHUP | POLLERR | POLLNVAL)) != 0;
+        pItems[s_index[k]].bReady = bReady;
+        nReady += bReady ? 1 : 0;
+    }
+    return nReady;
+}
+
+int AcceptNow(int fd, std::string &strPeer)
+{
+    struct sockaddr_in peer = {};
+    int nLen = sizeof(peer);
+    SOCKET s = accept(ToSocket(fd), reinterpret_cast<struct sockaddr *>(&peer), &nLen);
+    if (s == INVALID_SOCKET)
+        return AcceptRetryable(WSAGetLastError()) ? -2 : -1;
+    u_long ulOn = 1;
+    if (ioctlsocket(s, FIONBIO, &ulOn) != 0) {
+        closesocket(s);
+        return -1;
+    }
+    return Accepted(s, peer, strPeer);
+}
+
+int RecvNow(int fd, char *pBuf, size_t nSize)
+{
+    const int nWant = nSize > INT_MAX ? INT_MAX : static_cast<int>(nSize);
+    int n = recv(ToSocket(fd), pBuf, nWant, 0);
+    if (n == SOCKET_ERROR)
+        return WouldBlock(WSAGetLastError()) ? -2 : -1;
+    return n;
+}
+
+int ShutdownWrite(int fd)
+{
+    return shutdown(ToSocket(fd), SD_SEND) == 0 ? 0 : -1;
 }
 
 } // namespace plat

@@ -4,6 +4,8 @@
 
 #include "platform/sys_win.h"
 
+#include <ctime>
+#include <io.h>
 #include <vector>
 
 namespace plat {
@@ -80,6 +82,52 @@ LocalTime Now()
     SYSTEMTIME st;
     GetLocalTime(&st);
     return LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
+}
+
+// FILETIME counts 100 ns steps since 1601.
+int64_t EpochMs()
+{
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    const int64_t llSince1601 = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+    return (llSince1601 - 116444736000000000LL) / 10000;
+}
+
+LocalTime LocalTimeAt(int64_t llEpochMs)
+{
+    const int64_t llSecond = llEpochMs >= 0 ? llEpochMs / 1000 : (llEpochMs - 999) / 1000;
+    struct tm tmLocal = {};
+    const time_t t = static_cast<time_t>(llSecond);
+    // Refused before 1970: the fields stay zero.
+    (void)localtime_s(&tmLocal, &t);
+    return LocalTime{tmLocal.tm_year + 1900, tmLocal.tm_mon + 1, tmLocal.tm_mday, tmLocal.tm_hour,
+                     tmLocal.tm_min, tmLocal.tm_sec, static_cast<int>(llEpochMs - llSecond * 1000)};
+}
+
+int FileLinkCount(FILE *pFile)
+{
+    const intptr_t h = _get_osfhandle(_fileno(pFile));
+    if (h == -1)
+        return -1;
+    BY_HANDLE_FILE_INFORMATION stInfo;
+    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(h), &stInfo))
+        return -1;
+    return static_cast<int>(stInfo.nNumberOfLinks);
+}
+
+size_t WriteDirect(FILE *pFile, const char *pData, size_t nLen)
+{
+    const int fd = _fileno(pFile);
+    size_t nDone = 0;
+    while (nDone < nLen) {
+        const size_t nLeft = nLen - nDone;
+        const unsigned int nChunk = nLeft > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(nLeft);
+        const int n = _write(fd, pData + nDone, nChunk);
+        if (n <= 0)
+            break;
+        nDone += static_cast<size_t>(n);
+    }
+    return nDone;
 }
 
 } // namespace plat

@@ -19,7 +19,7 @@ install_packages() {
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   local need=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev
-              cmake make pkg-config gsoap googletest xz-utils)
+              cmake make pkg-config gsoap googletest rapidjson-dev xz-utils)
   local have
   have=$(dpkg-query -W -f='${Status}\n' "${need[@]}" 2>/dev/null | grep -c 'install ok installed' || true)
   [ "$have" -eq "${#need[@]}" ] && return
@@ -87,6 +87,11 @@ build_deps() {
       make install-pkgconfigDATA >>"$DEPS/mhd.log" 2>&1)
     touch "$DEPS/mhd.done"
   fi
+  # RapidJSON is headers alone, the same for every system.
+  if [ ! -f "$PREFIX/include/rapidjson/reader.h" ]; then
+    mkdir -p "$PREFIX/include"
+    cp -r /usr/include/rapidjson "$PREFIX/include/"
+  fi
 }
 
 build_library() {
@@ -130,6 +135,15 @@ check_dll() {
 # it is a throw-away one and not a test whose output ctest reads to the end. Left out here:
 # discovery_netns_test (Linux network namespaces), the benchmarks (POSIX baselines) and the
 # quelmar-devsim executable (POSIX signals); the simulated device is cross-built into the tests.
+# Also left out of the build (tests/CMakeLists.txt): lane_example_test and devsim_tool_test,
+# which run the lane example and the simulated device as child processes and stop them with
+# POSIX signals (program_run.h), and listener_hostile_test, whose hostile peers are raw POSIX
+# sockets (listener_peers.h).
+# Wine's shutdown() does not wake a select() waiting on the socket (a small program showed
+# it: the wait runs to its end, and only the next recv fails with WSAESHUTDOWN), so Cleanup
+# cannot cut a transfer in flight short there: CleanupRace.CleanupEndsTransfersInFlightAtOnce
+# is left out; it runs on Linux.
+WINE_LEFT_OUT_PARALLEL='^CleanupRace\.CleanupEndsTransfersInFlightAtOnce$'
 # Wine binds a socket asked for 127.x.y.z on 127.0.0.1, so the discovery peers, each on a
 # loopback address of its own at one UDP port, share 127.0.0.1: the discovery suites run one
 # program at a time, and the tests that need two peers on one port, or the peer's own
@@ -147,7 +161,7 @@ run_tests() {
   wine cmd /c exit </dev/null >/dev/null 2>&1
   log "running the tests under Wine"
   local rc=0
-  ctest --test-dir "$BUILD/out" --output-on-failure -j "$JOBS" --timeout 300 -E '^Discovery' </dev/null || rc=1
+  ctest --test-dir "$BUILD/out" --output-on-failure -j "$JOBS" --timeout 300 -E "^Discovery|$WINE_LEFT_OUT_PARALLEL" </dev/null || rc=1
   ctest --test-dir "$BUILD/out" --output-on-failure -j 1 --timeout 300 -R '^Discovery' -E "$WINE_LEFT_OUT" \
     </dev/null || rc=1
   return $rc

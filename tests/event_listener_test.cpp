@@ -69,12 +69,10 @@ public:
     // What arrives within nWaitMs (at most nMax bytes); empty when nothing came.
     std::string ReadFor(int nWaitMs, size_t nMax)
     {
-        timeval tv{nWaitMs / 1000, (nWaitMs % 1000) * 1000};
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        if (testsys::PollOne(m_fd, POLLIN, nWaitMs) <= 0)
+            return std::string();
         char buf[256];
         const ssize_t n = recv(m_fd, buf, std::min(sizeof(buf), nMax), 0);
-        timeval tvNone{0, 0};
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tvNone, sizeof(tvNone));
         return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
     }
     // Everything until the peer closes.

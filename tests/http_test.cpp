@@ -241,8 +241,7 @@ public:
 private:
     bool Readable(int fd)
     {
-        pollfd p{fd, POLLIN, 0};
-        return poll(&p, 1, 20) > 0;
+        return testsys::PollOne(fd, POLLIN, 20) > 0;
     }
     void Run()
     {

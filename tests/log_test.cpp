@@ -362,6 +362,8 @@ TEST_F(LogTest, DeletedFileOrFolderIsRecreatedEmptyAtNextLine)
 // line is in one of the two files.
 TEST_F(LogTest, FileRenamedAwayIsRecreatedWithinASecond)
 {
+    if (!testsys::CAN_REMOVE_OPEN_FILES)
+        GTEST_SKIP() << "the open log file cannot be renamed on this system";
     Log("before");
     const std::string strMoved = m_strDir + "/moved.log";
     ASSERT_EQ(rename(Live().c_str(), strMoved.c_str()), 0);

@@ -316,11 +316,12 @@ TEST_F(MediaSession, FileNamesThePlayerCannotTakeAreRefused)
             std::filesystem::remove(c.pszFile);
         }
     }
-    // a non-ASCII name reaches the player in the system's code page (UTF-8 here)
+    // a non-ASCII name reaches the player in the system's code page (UTF-8 on Linux, the
+    // ANSI one on Windows), so the file has the name the UTF-8 text spells
     const std::string strAccent = TempFile("caf\xc3\xa9.jpg");
     ASSERT_EQ(QUELMAR_CapturePicture(m_lpUserID, strAccent.c_str(), 0), 1);
-    EXPECT_TRUE(std::filesystem::exists(strAccent));
-    std::filesystem::remove(strAccent);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(strAccent)));
+    std::filesystem::remove(std::filesystem::u8path(strAccent));
     ASSERT_EQ(QUELMAR_StopRealPlay(m_lpUserID), 1);
 }
 

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -100,38 +102,53 @@ int32_t FailureStatus(Failure enFailure, CURLcode code)
     return -1;
 }
 
-// Each thread keeps one easy handle from request to request: set up anew (curl_easy_reset)
-// but never its connection, since every request to a device has its own (FRESH_CONNECT,
-// FORBID_REUSE). A second transfer on the same thread at once gets a handle of its own.
-struct CThreadHandle {
-    CURL *pCurl = nullptr;
-    bool bTaken = false;
-    ~CThreadHandle()
-    {
-        if (pCurl != nullptr)
-            curl_easy_cleanup(pCurl);
-    }
+// Idle easy handles kept from request to request for any thread: set up anew
+// (curl_easy_reset) but never their connection, since every request to a device has its own
+// (FRESH_CONNECT, FORBID_REUSE). A shared pool rather than one handle per thread: a host's
+// threads come and go, and curl_easy_cleanup from a thread's exit crashes on Windows.
+constexpr size_t MAX_IDLE_HANDLES = 16;
+
+struct CHandlePool {
+    std::mutex mutex;
+    std::vector<CURL *> idle;
 };
-thread_local CThreadHandle t_handle;
+
+CHandlePool &Pool()
+{
+    static CHandlePool *s_pPool = new CHandlePool();   // lives as long as the process
+    return *s_pPool;
+}
 
 CURL *TakeHandle()
 {
-    if (t_handle.bTaken)
+    CURL *pCurl = nullptr;
+    {
+        CHandlePool &pool = Pool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (!pool.idle.empty()) {
+            pCurl = pool.idle.back();
+            pool.idle.pop_back();
+        }
+    }
+    if (pCurl == nullptr)
         return curl_easy_init();
-    if (t_handle.pCurl == nullptr)
-        t_handle.pCurl = curl_easy_init();
-    else
-        curl_easy_reset(t_handle.pCurl);
-    t_handle.bTaken = t_handle.pCurl != nullptr;
-    return t_handle.pCurl;
+    curl_easy_reset(pCurl);
+    return pCurl;
 }
 
 void GiveHandle(CURL *pCurl)
 {
-    if (pCurl == t_handle.pCurl)
-        t_handle.bTaken = false;
-    else
-        curl_easy_cleanup(pCurl);
+    if (pCurl == nullptr)
+        return;
+    {
+        CHandlePool &pool = Pool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (pool.idle.size() < MAX_IDLE_HANDLES) {
+            pool.idle.push_back(pCurl);
+            return;
+        }
+    }
+    curl_easy_cleanup(pCurl);
 }
 
 // One request's easy handle with what it owns: the header lines, the kept

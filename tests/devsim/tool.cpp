@@ -218,7 +218,11 @@ std::string Now(const char *pszFormat)
 {
     std::time_t t = std::time(nullptr);
     std::tm stTm{};
+#ifdef _WIN32
+    localtime_s(&stTm, &t);
+#else
     localtime_r(&t, &stTm);
+#endif
     char sz[32];
     std::strftime(sz, sizeof(sz), pszFormat, &stTm);
     return sz;
