@@ -143,7 +143,10 @@ check_dll() {
 # it: the wait runs to its end, and only the next recv fails with WSAESHUTDOWN), so Cleanup
 # cannot cut a transfer in flight short there: CleanupRace.CleanupEndsTransfersInFlightAtOnce
 # is left out; it runs on Linux.
-WINE_LEFT_OUT_PARALLEL='^CleanupRace\.CleanupEndsTransfersInFlightAtOnce$'
+# Two media stress cases keep a thread pushing frames without a pause while others swap the
+# callbacks; under Wine the swapping threads starve and a run takes about four minutes (under
+# half a second on Linux), so they are left out too.
+WINE_LEFT_OUT_PARALLEL='^CleanupRace\.CleanupEndsTransfersInFlightAtOnce$|^MediaSession\.(ACallbackAlwaysRunsWithItsOwnUserData|NoCallbackRunsOnceASessionHasClosed)$'
 # Wine binds a socket asked for 127.x.y.z on 127.0.0.1, so the discovery peers, each on a
 # loopback address of its own at one UDP port, share 127.0.0.1: the discovery suites run one
 # program at a time, and the tests that need two peers on one port, or the peer's own
