@@ -13,6 +13,10 @@
 
 #include <cjson/cJSON.h>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 #include "base/lock.h"
 #include "common/bp/bp_log.h"
 #include "platform/net.h"
@@ -77,12 +81,76 @@ uint32_t Base64Group(const unsigned char *p)
            BASE64_TABLE.shift[3][p[3]];
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUELMAR_BASE64_AVX2 1
+// Thirty-two characters a step where the processor has AVX2 (a picture is hundreds of
+// thousands of characters): the high and low half of each byte, looked up, both tell
+// whether it is in the alphabet and give what to add to it for its value; the values are
+// then packed to 24 bytes. Returns how many characters it took, a multiple of 32, stopping
+// before the first block that holds anything outside the alphabet. Every step stores 32
+// bytes of which 24 count, so it stops while at least 48 characters remain: the 8 extra
+// bytes then fall where the rest's own bytes go.
+__attribute__((target("avx2"))) size_t Base64RunAvx2(const unsigned char *pIn, size_t nMax, uint8_t *pOut)
+{
+    // For each low half, the high halves that are outside the alphabet with it, as bits
+    // (0x10: 0-1 and 8-F, 0x01: 2, 0x02: 3, 0x04: 4 and 6, 0x08: 5 and 7).
+    const __m256i lutLo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                           0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                           0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i lutHi = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    // What to add by high half ('/' is moved to row 1 of its own): '/' +16, '+' +19,
+    // digits +4, capitals -65, small letters -71.
+    const __m256i lutRoll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4,
+                                             -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    const __m256i slash = _mm256_set1_epi8('/');
+    const __m256i pairs = _mm256_set1_epi32(0x01400140);   // a * 64 + b, c * 64 + d
+    const __m256i quads = _mm256_set1_epi32(0x00011000);   // ab * 4096 + cd
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4,
+                                           10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    size_t i = 0;
+    for (; i + 48 <= nMax; i += 32) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pIn + i));
+        const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(in, 4), nibble);
+        const __m256i lo = _mm256_and_si256(in, nibble);
+        const __m256i bad = _mm256_and_si256(_mm256_shuffle_epi8(lutLo, lo), _mm256_shuffle_epi8(lutHi, hi));
+        if (!_mm256_testz_si256(bad, bad))
+            break;
+        const __m256i roll = _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(_mm256_cmpeq_epi8(in, slash), hi));
+        const __m256i values = _mm256_add_epi8(in, roll);
+        const __m256i merged = _mm256_madd_epi16(_mm256_maddubs_epi16(values, pairs), quads);
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(merged, order), lanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pOut), packed);
+        pOut += 24;
+    }
+    return i;
+}
+
+bool HasAvx2()
+{
+    static const bool s_bAvx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return s_bAvx2;
+}
+#endif
+
 // Decodes the alphabet characters from the start, at most nMax of them, in one pass; the
 // result is how many there were (the first character outside the alphabet ends the run).
 // Every group of four gives three bytes, a rest of two or three one or two more.
 size_t Base64Run(const unsigned char *pIn, size_t nMax, uint8_t *pOut)
 {
     size_t i = 0;
+#ifdef QUELMAR_BASE64_AVX2
+    if (HasAvx2()) {
+        i = Base64RunAvx2(pIn, nMax, pOut);
+        pOut += i / 4 * 3;
+    }
+#endif
     // All groups but the last write a fourth byte that the next group overwrites.
     for (; i + 8 <= nMax; i += 4) {
         const uint32_t q = Base64Group(pIn + i);

@@ -101,19 +101,44 @@ void ReadUntilClosed(int fd)
     }
 }
 
-// One request per connection: connect, send, wait for the peer to close. Returns the
-// moment of each first byte.
-std::vector<Clock::time_point> PostAll(uint16_t wPort, const std::vector<std::string> &requests, bool bHalfClose)
+// The request both sides are sent, numbered in place before each send. One buffer, as a
+// camera sends from: with a string per request, whichever side sent a round first paid for
+// reading it cold from memory (several times the other side's cost of the same send).
+class NumberedRequest {
+public:
+    NumberedRequest(const std::string &strScene, const std::string &strPlate)
+        : m_strText(Notification(0, strScene, strPlate)), m_nPlateAt(m_strText.find("\"B000000\"") + 2)
+    {
+    }
+    const std::string &For(size_t nIndex)
+    {
+        char sz[8];
+        snprintf(sz, sizeof(sz), "%06zu", nIndex % 1000000);
+        memcpy(&m_strText[m_nPlateAt], sz, 6);
+        return m_strText;
+    }
+    size_t Size() const { return m_strText.size(); }
+
+private:
+    std::string m_strText;
+    size_t m_nPlateAt;
+};
+
+// One request per connection, numbered nFrom to nTo - 1: connect, send, wait for the peer to
+// close. Returns the moment of each first byte.
+std::vector<Clock::time_point> PostAll(uint16_t wPort, NumberedRequest &request, size_t nFrom, size_t nTo,
+                                       bool bHalfClose)
 {
-    std::vector<Clock::time_point> first(requests.size());
-    for (size_t i = 0; i < requests.size(); ++i) {
+    std::vector<Clock::time_point> first(nTo - nFrom);
+    for (size_t i = nFrom; i < nTo; ++i) {
+        const std::string &strText = request.For(i);
         int fd = Connect(wPort);
         if (fd < 0) {
             fprintf(stderr, "connect failed\n");
             exit(1);
         }
-        first[i] = Clock::now();
-        SendAll(fd, requests[i]);
+        first[i - nFrom] = Clock::now();
+        SendAll(fd, strText);
         if (bHalfClose)
             shutdown(fd, SHUT_WR);
         ReadUntilClosed(fd);
@@ -220,14 +245,14 @@ int main(int argc, char **argv)
 
     const std::string strScene = RandomBytes(PICTURE_BYTES, 1);
     const std::string strPlate = RandomBytes(PICTURE_BYTES, 2);
-    std::vector<std::string> requests;
-    for (int i = 0; i < nCount; ++i)
-        requests.push_back(Notification(i, strScene, strPlate));
+    NumberedRequest request(strScene, strPlate);
     printf("event_bench: %d vehicle notifications of %zu bytes (two pictures of %zu bytes), one client, loopback\n",
-           nCount, requests[0].size(), PICTURE_BYTES);
+           nCount, request.Size(), PICTURE_BYTES);
 
-    // Warm-up: the first connections and allocations are not what is measured.
-    PostAll(wListener, std::vector<std::string>(5, Notification(nCount + 1, strScene, strPlate)), false);
+    // Warm-up: the first connections and allocations are not what is measured. Its numbers
+    // lie beyond the measured ones.
+    const size_t nWarmFrom = static_cast<size_t>(nCount);
+    PostAll(wListener, request, nWarmFrom, nWarmFrom + 5, false);
     {
         std::unique_lock<std::mutex> lock(delivery.mutex);
         delivery.cv.wait_for(lock, std::chrono::seconds(10), [&] { return delivery.nDelivered >= 5; });
@@ -238,16 +263,14 @@ int main(int argc, char **argv)
     // machine falls on both alike.
     constexpr int ROUNDS = 10;
     Sink sink;
-    PostAll(sink.Port(), std::vector<std::string>(5, requests[0]), true);
+    PostAll(sink.Port(), request, nWarmFrom, nWarmFrom + 5, true);
     std::vector<double> latency;
     double dLibSeconds = 0;
     double dSinkSeconds = 0;
     for (int r = 0; r < ROUNDS; ++r) {
         const size_t nFrom = static_cast<size_t>(nCount) * r / ROUNDS;
         const size_t nTo = static_cast<size_t>(nCount) * (r + 1) / ROUNDS;
-        const std::vector<std::string> round(requests.begin() + static_cast<long>(nFrom),
-                                             requests.begin() + static_cast<long>(nTo));
-        const std::vector<Clock::time_point> first = PostAll(wListener, round, false);
+        const std::vector<Clock::time_point> first = PostAll(wListener, request, nFrom, nTo, false);
         std::unique_lock<std::mutex> lock(delivery.mutex);
         delivery.cv.wait_for(lock, std::chrono::seconds(60), [&] { return delivery.nDelivered >= nTo; });
         if (delivery.nDelivered < nTo || delivery.nBadPictures != 0) {
@@ -264,7 +287,7 @@ int main(int argc, char **argv)
         dLibSeconds += Ms(tLast - first.front()) / 1000.0;
 
         const Clock::time_point t0 = Clock::now();
-        PostAll(sink.Port(), round, true);
+        PostAll(sink.Port(), request, nFrom, nTo, true);
         dSinkSeconds += Ms(Clock::now() - t0) / 1000.0;
     }
     std::sort(latency.begin(), latency.end());

@@ -1,5 +1,6 @@
 // The notification parsers: general alarms and resource events, vehicle passages with
-// their pictures, gate alarms. They run on the listener thread on records the caller owns.
+// their pictures, gate alarms. They run on the listener's handler thread on records the
+// caller owns.
 #include "src/alarmParse_KEPO.h"
 
 #include <algorithm>
@@ -10,8 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <cjson/cJSON.h>
@@ -288,6 +292,77 @@ const cJSON *Member(const cJSON *pObject, const char *pszName)
     return cJSON_GetObjectItem(pObject, pszName);
 }
 
+// The buffers of delivered pictures, kept for the next passages. A passage's pictures are
+// hundreds of kilobytes each: malloc hands blocks that large back to the system when they
+// are freed, and taking them again costs page faults on every byte and, worse, stops every
+// thread of the host at each release while the system drops the pages from their views.
+// The blocks out with a record are known by address, so a record whose pictures came from
+// elsewhere is still freed as it always was.
+class CPicturePool {
+public:
+    uint8_t *take(size_t nBytes)
+    {
+        // Rounded up, so that pictures of about the same size reuse one another's blocks.
+        const size_t nCap = (nBytes + GRAIN - 1) / GRAIN * GRAIN;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto pBest = m_free.end();
+        for (auto it = m_free.begin(); it != m_free.end(); ++it)
+            if (it->second >= nBytes && (pBest == m_free.end() || it->second < pBest->second))
+                pBest = it;
+        uint8_t *p = nullptr;
+        size_t nGot = 0;
+        if (pBest != m_free.end()) {
+            p = pBest->first;
+            nGot = pBest->second;
+            m_nFreeBytes -= nGot;
+            m_free.erase(pBest);
+        } else {
+            p = static_cast<uint8_t *>(malloc(nCap));
+            nGot = nCap;
+            if (p == nullptr)
+                return nullptr;
+        }
+        m_out.emplace(p, nGot);
+        return p;
+    }
+
+    void give(uint8_t *p)
+    {
+        if (p == nullptr)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_out.find(p);
+            if (it != m_out.end()) {
+                const size_t nCap = it->second;
+                m_out.erase(it);
+                if (m_free.size() < MAX_BLOCKS && m_nFreeBytes + nCap <= MAX_BYTES) {
+                    m_free.emplace_back(p, nCap);
+                    m_nFreeBytes += nCap;
+                    return;
+                }
+            }
+        }
+        free(p);
+    }
+
+private:
+    static constexpr size_t GRAIN = 64 * 1024;
+    // Enough for the pictures of a few passages in flight at once.
+    static constexpr size_t MAX_BLOCKS = 16;
+    static constexpr size_t MAX_BYTES = 24 * 1024 * 1024;
+    std::mutex m_mutex;
+    std::unordered_map<uint8_t *, size_t> m_out;
+    std::vector<std::pair<uint8_t *, size_t>> m_free;
+    size_t m_nFreeBytes = 0;
+};
+
+CPicturePool &Pictures()
+{
+    static CPicturePool *s_pPool = new CPicturePool();   // lives as long as the process: reports may run at exit
+    return *s_pPool;
+}
+
 // The decoded bytes of one picture's whole Base64 text, with a zero byte after them; null
 // (and 0) when the text is not wholly Base64 or the memory cannot be had. A picture cut
 // short or decoded from a damaged text would look like a picture and is none.
@@ -298,12 +373,12 @@ uint8_t *DecodePicture(const char *pszText, size_t nLen, uint32_t &dwSize)
     const size_t nRoom = nLen / 4 * 3 + 2;
     if (nRoom > UINT32_MAX)
         return nullptr;
-    uint8_t *pucData = static_cast<uint8_t *>(malloc(nRoom + 1));
+    uint8_t *pucData = Pictures().take(nRoom + 1);
     if (pucData == nullptr)
         return nullptr;
     const int nDecoded = Base64Decode(pszText, nLen, static_cast<uint32_t>(nRoom), pucData, Base64Text::Whole);
     if (nDecoded <= 0) {
-        free(pucData);
+        Pictures().give(pucData);
         return nullptr;
     }
     pucData[nDecoded] = 0;
@@ -549,7 +624,7 @@ void freeVehicleInfo(VehicleInfoData &stVehicleInfo)
 {
     if (stVehicleInfo.ImageInfoList != nullptr) {
         for (uint32_t i = 0; i < stVehicleInfo.udwImageNum; ++i)
-            free(stVehicleInfo.ImageInfoList[i].Data);
+            Pictures().give(stVehicleInfo.ImageInfoList[i].Data);
     }
     free(stVehicleInfo.ImageInfoList);
     stVehicleInfo.ImageInfoList = nullptr;

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
 #include <cstdio>
 #include <cctype>
 #include <cstring>
@@ -79,6 +83,123 @@ bool ExpectsContinue(const char *pHead, size_t nLen)
 
 } // namespace
 
+// The handlers run here, off the listener thread: a passage's parse takes about as long as
+// reading it, and while it runs the listener is already reading the next camera's request.
+// One thread, so that the handlers see the requests in the order they were finished. It
+// also keeps the buffers of handled requests for the listener to reuse.
+class CNotificationWorker : public JThread {
+public:
+    struct CItem {
+        NotificationHandler pfHandler = nullptr;
+        std::string strPeer;
+        std::unique_ptr<char[]> pText;
+        size_t nCap = 0;
+    };
+
+    ~CNotificationWorker() override { Stop(); }
+
+    // Queues a finished request; while the queue holds its limit the listener waits, as it
+    // did when it ran the handlers itself, so that a slow handler costs reading, never
+    // requests already answered.
+    void post(CItem item)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cvRoom.wait(lock, [&] { return m_queue.empty() || m_nQueued + item.nCap <= ALARM_QUEUE_BUDGET; });
+        m_nQueued += item.nCap;
+        m_nPosted++;
+        m_queue.push_back(std::move(item));
+        m_cvWork.notify_one();
+    }
+
+    // What is queued is still handled; then the thread ends.
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bFinish = true;
+        }
+        m_cvWork.notify_one();
+        Stop();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bFinish = false;
+    }
+
+    // A buffer a handled request left, or null.
+    std::unique_ptr<char[]> takeSpare(size_t &nCap)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_spares.empty())
+            return nullptr;
+        nCap = m_spares.back().second;
+        std::unique_ptr<char[]> pBuf = std::move(m_spares.back().first);
+        m_spares.pop_back();
+        return pBuf;
+    }
+
+    // Keeps a buffer for the next connection: growing a fresh one to a passage's size costs
+    // copies and page faults that take longer than the parse. Two at most, of a bounded size.
+    void keepSpare(std::unique_ptr<char[]> pBuf, size_t nCap)
+    {
+        if (pBuf == nullptr || nCap > ALARM_SPARE_MAX)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_spares.size() < SPARES) {
+            m_spares.emplace_back(std::move(pBuf), nCap);
+            return;
+        }
+        auto pSmallest = std::min_element(m_spares.begin(), m_spares.end(),
+                                          [](const auto &a, const auto &b) { return a.second < b.second; });
+        if (pSmallest->second < nCap)
+            *pSmallest = std::make_pair(std::move(pBuf), nCap);
+    }
+
+protected:
+    int32_t Thread() override
+    {
+        for (;;) {
+            CItem item;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_cvWork.wait(lock, [&] { return !m_queue.empty() || m_bFinish; });
+                if (m_queue.empty())
+                    return 0;
+                item = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_nQueued -= item.nCap;
+            }
+            m_cvRoom.notify_all();
+            item.pfHandler(item.strPeer.c_str(), 0, item.pText.get());
+            keepSpare(std::move(item.pText), item.nCap);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_nDone++;
+            }
+            m_cvRoom.notify_all();
+        }
+    }
+
+public:
+    // Whether every request queued so far has been handled within nTimeoutMs.
+    bool waitIdle(int nTimeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const uint64_t nTarget = m_nPosted;
+        return m_cvRoom.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] { return m_nDone >= nTarget; });
+    }
+
+private:
+    static constexpr size_t SPARES = 2;
+    std::mutex m_mutex;
+    std::condition_variable m_cvWork;
+    std::condition_variable m_cvRoom;
+    std::deque<CItem> m_queue;
+    size_t m_nQueued = 0;
+    uint64_t m_nPosted = 0;   // requests queued and handled, for waitIdle
+    uint64_t m_nDone = 0;
+    bool m_bFinish = false;
+    std::vector<std::pair<std::unique_ptr<char[]>, size_t>> m_spares;
+};
+
 // One peer's connection: its request as it grows, and the time it has left.
 struct CAlarmServerThreadKEPO_Old::CConnection {
     int fd = -1;
@@ -93,7 +214,7 @@ struct CAlarmServerThreadKEPO_Old::CConnection {
     bool bHeadSeen = false;         // the head's end has been found (and an Expect answered)
 };
 
-CAlarmServerThreadKEPO_Old::CAlarmServerThreadKEPO_Old()
+CAlarmServerThreadKEPO_Old::CAlarmServerThreadKEPO_Old() : m_pWorker(new CNotificationWorker())
 {
     m_szReply[0] = '\0';
     m_csSetUp.Init();
@@ -184,6 +305,8 @@ void CAlarmServerThreadKEPO_Old::buildReply()
 int32_t CAlarmServerThreadKEPO_Old::Thread()
 {
     int fdListen = openListener();
+    // Started before the set-up is reported, so that the listener is whole once it is there.
+    m_bWorker = fdListen >= 0 && m_pWorker->Start() == 0;   // without it the handlers run here
     finishSetUp();
     if (fdListen < 0)
         return -1;
@@ -195,6 +318,8 @@ int32_t CAlarmServerThreadKEPO_Old::Thread()
         close(*pConn);
     m_conns.clear();
     plat::CloseSocket(fdListen);
+    if (m_bWorker)
+        m_pWorker->finish();   // requests already answered still reach their handlers
     return 0;
 }
 
@@ -315,6 +440,17 @@ bool CAlarmServerThreadKEPO_Old::wantsInput(const CConnection &conn) const
 // the limit from a longer one) and the terminator; false when the budget has no room.
 bool CAlarmServerThreadKEPO_Old::growBuffer(CConnection &conn)
 {
+    if (conn.nCap == 0) {
+        size_t nSpareCap = 0;
+        std::unique_ptr<char[]> pSpare = m_pWorker->takeSpare(nSpareCap);
+        if (pSpare != nullptr && m_nBuffered + (nSpareCap - FIRST_SLICE) <= ALARM_BUFFER_BUDGET) {
+            conn.pBuf = std::move(pSpare);
+            conn.nCap = nSpareCap;
+            m_nBuffered += nSpareCap - FIRST_SLICE;
+            return true;
+        }
+        m_pWorker->keepSpare(std::move(pSpare), nSpareCap);
+    }
     const size_t nNewCap = conn.nCap == 0 ? FIRST_SLICE : std::min(conn.nCap * 2, ALARM_REQUEST_MAX + 2);
     const size_t nMore = conn.nCap == 0 ? 0 : nNewCap - conn.nCap;
     if (nNewCap <= conn.nCap || m_nBuffered + nMore > ALARM_BUFFER_BUDGET)
@@ -390,9 +526,30 @@ void CAlarmServerThreadKEPO_Old::finish(CConnection &conn)
     if (conn.pBuf == nullptr)
         growBuffer(conn);   // the first slice is always within the budget
     conn.pBuf[conn.nLen] = '\0';
-    if (IsRunning())
-        dispatch(conn.fd, conn.strPeer.c_str(), conn.pBuf.get());
+    if (!IsRunning()) {
+        close(conn);
+        return;
+    }
+    bool bAnswer = false;
+    NotificationHandler pfHandler = route(conn.pBuf.get(), bAnswer);
+    if (bAnswer)
+        sendReply(conn.fd);
+    // The peer is let go before the parse: it has had its answer, and the next camera's
+    // request can come in while this one is parsed.
+    CNotificationWorker::CItem item;
+    item.pfHandler = pfHandler;
+    item.pText = std::move(conn.pBuf);
+    item.nCap = conn.nCap;
+    item.strPeer = std::move(conn.strPeer);
     close(conn);
+    if (pfHandler == nullptr) {
+        m_pWorker->keepSpare(std::move(item.pText), item.nCap);
+    } else if (m_bWorker) {
+        m_pWorker->post(std::move(item));
+    } else {
+        pfHandler(item.strPeer.c_str(), 0, item.pText.get());
+        m_pWorker->keepSpare(std::move(item.pText), item.nCap);
+    }
 }
 
 // Answered with an error status, then read to its end and dropped: closing a socket with
@@ -417,7 +574,7 @@ void CAlarmServerThreadKEPO_Old::close(CConnection &conn)
     plat::CloseSocket(conn.fd);
     conn.fd = -1;
     m_nBuffered -= conn.nCap > FIRST_SLICE ? conn.nCap - FIRST_SLICE : 0;
-    conn.pBuf.reset();
+    m_pWorker->keepSpare(std::move(conn.pBuf), conn.nCap);
     conn.nCap = 0;
 }
 
@@ -430,22 +587,25 @@ void CAlarmServerThreadKEPO_Old::sendReply(int fd)
 
 // The first match wins: vehicle and gate alarm (when their handler is installed), the
 // keep-alive, which is answered and goes nowhere, then the general handler, unanswered.
-void CAlarmServerThreadKEPO_Old::dispatch(int fd, const char *pszPeer, const char *pszText)
+NotificationHandler CAlarmServerThreadKEPO_Old::route(const char *pszText, bool &bAnswer)
 {
     NotificationHandler pfVehicle = g_pfVehicleInfoHandler.load();
     NotificationHandler pfGate = g_pfGateAlarmHandler.load();
-    NotificationHandler pfGeneral = g_pfAlarmMsgHandler.load();
-    if (pfVehicle != nullptr && strstr(pszText, NOTIFY_STRUCTURE_PATH) != nullptr) {
-        sendReply(fd);
-        pfVehicle(pszPeer, 0, pszText);
-    } else if (pfGate != nullptr && strstr(pszText, NOTIFY_GATE_PATH) != nullptr) {
-        sendReply(fd);
-        pfGate(pszPeer, 0, pszText);
-    } else if (strstr(pszText, NOTIFY_KEEPALIVE_PATH) != nullptr) {
-        sendReply(fd);
-    } else if (pfGeneral != nullptr) {
-        pfGeneral(pszPeer, 0, pszText);
-    }
+    bAnswer = true;
+    if (pfVehicle != nullptr && strstr(pszText, NOTIFY_STRUCTURE_PATH) != nullptr)
+        return pfVehicle;
+    if (pfGate != nullptr && strstr(pszText, NOTIFY_GATE_PATH) != nullptr)
+        return pfGate;
+    if (strstr(pszText, NOTIFY_KEEPALIVE_PATH) != nullptr)
+        return nullptr;
+    bAnswer = false;
+    return g_pfAlarmMsgHandler.load();
+}
+
+bool CAlarmServerThreadKEPO_Old::WaitHandlersIdleForTest(int nTimeoutMs)
+{
+    CReadGuard guard(ListenerSingletonLock());
+    return g_pListener == nullptr || g_pListener->m_pWorker->waitIdle(nTimeoutMs);
 }
 
 int32_t setAlarmMsgHandler(NotificationHandler pfHandler)

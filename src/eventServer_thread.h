@@ -16,8 +16,9 @@
 
 namespace ns_Marobi {
 
-// Called on the listener thread with the peer's dotted address, 0 (any port) and the whole
-// request text, valid only during the call.
+// Called on the listener's handler thread, one request after the other in the order they
+// were finished, with the peer's dotted address, 0 (any port) and the whole request text,
+// valid only during the call.
 using NotificationHandler = void (*)(const char *pszAddr, int32_t nPort, const char *pszBuf);
 
 constexpr uint16_t ALARM_SERVER_FIRST_PORT = 55000;
@@ -32,10 +33,16 @@ constexpr size_t ALARM_MAX_CONNECTIONS = 512;
 // Bytes all request buffers may hold together beyond their first slice; a connection that
 // would grow past it waits, unread, until others have finished.
 constexpr size_t ALARM_BUFFER_BUDGET = 4 * ALARM_REQUEST_MAX;
+// Bytes of answered requests waiting for their handlers; beyond it the listener waits.
+constexpr size_t ALARM_QUEUE_BUDGET = 2 * ALARM_REQUEST_MAX + 4;
+// The largest finished request buffer kept for the next connection.
+constexpr size_t ALARM_SPARE_MAX = 4 * 1024 * 1024;
 
 constexpr const char *NOTIFY_STRUCTURE_PATH = "/KEPO/V1.0/System/Event/Notification/Structure";
 constexpr const char *NOTIFY_GATE_PATH = "/KEPO/V1.0/System/Event/Notification/GateEventInfo";
 constexpr const char *NOTIFY_KEEPALIVE_PATH = "/KEPO/V1.0/System/Event/Notification/OpenSDKKeepLive";
+
+class CNotificationWorker;
 
 class CAlarmServerThreadKEPO_Old : public JThread {
 public:
@@ -43,6 +50,8 @@ public:
     // set-up has failed, so that the port is published before anyone subscribes.
     static CAlarmServerThreadKEPO_Old *GetInstance();
     static int32_t ReleaseInstance();
+    // For tests: whether every request handed to the handlers so far has been handled.
+    static bool WaitHandlersIdleForTest(int nTimeoutMs);
 
     ~CAlarmServerThreadKEPO_Old() override;
 
@@ -70,12 +79,14 @@ private:
     void finish(CConnection &conn);
     void refuseTooLarge(CConnection &conn);
     void close(CConnection &conn);
-    void dispatch(int fd, const char *pszPeer, const char *pszText);
+    static NotificationHandler route(const char *pszText, bool &bAnswer);
     void sendReply(int fd);
 
     // Listener thread only.
     std::vector<std::unique_ptr<CConnection>> m_conns;
     size_t m_nBuffered = 0;   // bytes of all request buffers beyond their first slice
+    std::unique_ptr<CNotificationWorker> m_pWorker;   // runs the handlers
+    bool m_bWorker = false;
     Clock::time_point m_tAcceptAgain;
     char m_szReply[1024];
     size_t m_nReplyLen = 0;

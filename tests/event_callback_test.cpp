@@ -296,7 +296,7 @@ TEST_F(EventTest, NullGeneralCallbackCancelsTheSubscription)
     // Were the device to post all the same, the record would end in the log.
     const auto mark = LogTail::Instance().Mark();
     dev.PostNotification(static_cast<uint16_t>(getAlarmServerPort()), evt::kAlarmPath, evt::AlarmBody("MotionAlarmOn", 1));
-    EXPECT_EQ(LogTail::Instance().Count(mark, "Alarm Event CallBack is NULL"), 1);
+    EXPECT_EQ(LogTail::Instance().CountWhenWritten(mark, "Alarm Event CallBack is NULL"), 1);
 }
 
 // A failed subscription step fails the setter with its code and keeps the old callback.
@@ -401,10 +401,8 @@ TEST_F(EventTest, RecordsGoToTheirOwnDevice)
                                     evt::VehicleBody("LOST", 1, {}))
                   .status,
               200);
-    // The listener serves one connection at a time: once this is answered, that was handled.
-    EXPECT_EQ(devsim::Device::SendRaw(static_cast<uint16_t>(getAlarmServerPort()),
-                                      evt::HttpRequest(evt::kKeepAlivePath, "{}"), 3000),
-              evt::PreparedReply());
+    // The answer goes out before the handler runs: wait until the handlers are idle.
+    EXPECT_TRUE(CAlarmServerThreadKEPO_Old::WaitHandlersIdleForTest(5000));
     vehicleInfoReport("192.0.2.7", 0, strFar.c_str());
     ASSERT_TRUE(sinkFar.box.WaitFor(6));
     EXPECT_EQ(sinkLow.box.Size(), 10u);

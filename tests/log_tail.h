@@ -4,7 +4,9 @@
 #define QUELMAR_TESTS_LOG_TAIL_H
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <string>
 
@@ -41,6 +43,19 @@ public:
         int n = 0;
         for (std::string line; std::getline(in, line);)
             n += line.find(strText) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+    // Count, once it has reached nAtLeast or a few seconds have passed: for lines written
+    // by another thread after the call that causes them returns.
+    int CountWhenWritten(std::streamoff mark, const std::string &strExpected, int nAtLeast = 1) const
+    {
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int n = Count(mark, strExpected);
+        while (n < nAtLeast && std::chrono::steady_clock::now() < tEnd) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            n = Count(mark, strExpected);
+        }
         return n;
     }
 

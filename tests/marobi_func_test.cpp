@@ -175,6 +175,88 @@ TEST(Base64, LengthFormDecodesAsTheTextForm)
               0);
 }
 
+namespace {
+
+// A decoder as plain as can be, to hold the fast one to: characters through the alphabet's
+// positions, stopping at the first one outside it.
+std::string ReferenceDecode(const std::string &strCoded, size_t &nRun)
+{
+    static const std::string s_strAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string strOut;
+    uint32_t v = 0;
+    int nBits = 0;
+    for (nRun = 0; nRun < strCoded.size(); ++nRun) {
+        const size_t nValue = strCoded[nRun] == '\0' ? std::string::npos : s_strAlphabet.find(strCoded[nRun]);
+        if (nValue == std::string::npos)
+            break;
+        v = (v << 6) | static_cast<uint32_t>(nValue);
+        nBits += 6;
+        if (nBits >= 8) {
+            nBits -= 8;
+            strOut.push_back(static_cast<char>(v >> nBits));
+            v &= (1u << nBits) - 1;
+        }
+    }
+    return strOut;
+}
+
+} // namespace
+
+// Long texts go through the wide steps where the processor has them: every byte value at
+// every place of the first blocks and the tail, and every length around the step sizes,
+// decode as the plain decoder does, with the run ending exactly at the first stray byte.
+TEST(Base64, LongTextsDecodeAsAPlainDecoderDoes)
+{
+    std::string strPlain(120, '\0');
+    for (size_t i = 0; i < strPlain.size(); ++i)
+        strPlain[i] = static_cast<char>(i * 37 + 11);
+    std::string strFull(strPlain.size() / 3 * 4 + 8, '\0');
+    strFull.resize(static_cast<size_t>(
+        Base64Encode(Bytes(strPlain.c_str()), static_cast<uint32_t>(strPlain.size()), &strFull[0])));
+    ASSERT_EQ(strFull.size(), 160u);
+
+    std::vector<uint8_t> out(256);
+    for (size_t nLen = 0; nLen <= strFull.size(); ++nLen) {
+        const std::string strCoded = strFull.substr(0, nLen);
+        size_t nRun = 0;
+        const std::string strExpect = ReferenceDecode(strCoded, nRun);
+        const bool bDecodes = nLen % 4 != 1 && nLen != 0;
+        for (Base64Text enText : {Base64Text::Prefix, Base64Text::Whole}) {
+            const int n = Base64Decode(strCoded.data(), strCoded.size(), static_cast<uint32_t>(out.size()), out.data(),
+                                       enText);
+            ASSERT_EQ(n, bDecodes ? static_cast<int>(strExpect.size()) : 0) << "length " << nLen;
+            EXPECT_EQ(std::string(reinterpret_cast<char *>(out.data()), static_cast<size_t>(n)),
+                      strExpect.substr(0, static_cast<size_t>(n)));
+        }
+    }
+
+    for (size_t nAt = 0; nAt < strFull.size(); ++nAt) {
+        for (int c = 0; c < 256; ++c) {
+            std::string strCoded = strFull;
+            strCoded[nAt] = static_cast<char>(c);
+            size_t nRun = 0;
+            const std::string strExpect = ReferenceDecode(strCoded, nRun);
+            const bool bStray = nRun < strCoded.size();
+            // The whole form refuses a stray byte, the prefix form decodes up to it.
+            const int nWhole = Base64Decode(strCoded.data(), strCoded.size(), static_cast<uint32_t>(out.size()),
+                                            out.data(), Base64Text::Whole);
+            if (!bStray) {
+                ASSERT_EQ(nWhole, static_cast<int>(strExpect.size())) << "byte " << c << " at " << nAt;
+                ASSERT_EQ(memcmp(out.data(), strExpect.data(), strExpect.size()), 0) << "byte " << c << " at " << nAt;
+            } else if (c != '=' || nAt < strCoded.size() - 2) {
+                ASSERT_EQ(nWhole, c == 0 && nRun % 4 != 1 && nRun != 0 ? static_cast<int>(strExpect.size()) : 0)
+                    << "byte " << c << " at " << nAt;
+            }
+            const int nPrefix = Base64Decode(strCoded.data(), strCoded.size(), static_cast<uint32_t>(out.size()),
+                                             out.data(), Base64Text::Prefix);
+            ASSERT_EQ(nPrefix, nRun % 4 == 1 || nRun == 0 ? 0 : static_cast<int>(strExpect.size()))
+                << "byte " << c << " at " << nAt;
+            ASSERT_EQ(memcmp(out.data(), strExpect.data(), static_cast<size_t>(nPrefix)), 0)
+                << "byte " << c << " at " << nAt;
+        }
+    }
+}
+
 // ---- client nonce ----
 
 namespace {
