@@ -137,6 +137,32 @@ void JThread::SleepMs(uint32_t dwMs)
     std::this_thread::sleep_for(std::chrono::milliseconds(dwMs));
 }
 
+void JThread::Wake()
+{
+    if (!m_bLocksReady.load() || !m_bCondReady.load())
+        return;   // set-up failed: there is no body to wake
+    CCriticalSectionGuard guard(m_csRun);
+    m_bWoken = 1;
+    m_condStop.WakeAll();
+}
+
+bool JThread::WaitForWork(uint32_t dwMs)
+{
+    using namespace std::chrono;
+    const steady_clock::time_point deadline = steady_clock::now() + milliseconds(dwMs);
+    CCriticalSectionGuard guard(m_csRun);
+    // Wake sets the flag under this lock, so no wake is lost between a look at the queue
+    // and this wait.
+    while (m_bRunning && !m_bWoken) {
+        milliseconds left = ceil<milliseconds>(deadline - steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        m_condStop.WaitFor(static_cast<uint32_t>(left.count()));
+    }
+    m_bWoken = 0;
+    return m_bRunning != 0;
+}
+
 bool JThread::WaitForStop(uint32_t dwMs)
 {
     using namespace std::chrono;

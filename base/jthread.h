@@ -23,11 +23,16 @@ public:
     bool IsRunning();
     uint32_t ThreadId();   // the kernel's number of the worker, 0 until it has begun
     static void SleepMs(uint32_t dwMs);
+    // Ends the body's WaitForWork under way, or the next one: work has come.
+    void Wake();
 
 protected:
     virtual int32_t Thread() = 0;
     // Sleeps up to dwMs but returns early once Stop has been asked; false when stopping.
     bool WaitForStop(uint32_t dwMs);
+    // As WaitForStop, and returns early too once Wake has been called since the last
+    // WaitForWork: an idle worker sleeps until it has something to do, not in short slices.
+    bool WaitForWork(uint32_t dwMs);
 
 private:
     static void ThreadProc(JThread *pThis);
@@ -35,6 +40,7 @@ private:
     void ClearState();
 
     uint8_t m_bRunning;
+    uint8_t m_bWoken = 0;   // a Wake not yet seen by WaitForWork
     uint32_t m_dwThreadId;
     std::thread m_thread;   // not joinable: no worker thread
     int32_t m_nResult;

@@ -1,7 +1,8 @@
 // Vehicle passages with two 200 KB pictures each, posted back to back over loopback by one
 // client: events per second reaching the host's callback and the latency from the first
 // byte sent to the callback; the same bytes to a TCP sink that only reads them, in rounds
-// that alternate with the library's.
+// that alternate with the library's. Then a passage over 1 MiB posted in turns from a plain
+// socket and by libcurl, whose latencies must match.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -19,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <curl/curl.h>
 
 #include "QUELMARSDK.h"
 #include "base/marobi_func.h"
@@ -110,6 +113,9 @@ public:
         : m_strText(Notification(0, strScene, strPlate)), m_nPlateAt(m_strText.find("\"B000000\"") + 2)
     {
     }
+    // The JSON body alone, in the same buffer, for a client that writes its own head.
+    const char *Body() const { return m_strText.c_str() + m_strText.find("\r\n\r\n") + 4; }
+    size_t BodySize() const { return m_strText.size() - (m_strText.find("\r\n\r\n") + 4); }
     const std::string &For(size_t nIndex)
     {
         char sz[8];
@@ -145,6 +151,33 @@ std::vector<Clock::time_point> PostAll(uint16_t wPort, NumberedRequest &request,
         close(fd);
     }
     return first;
+}
+
+// One request posted by libcurl, as a camera built on it posts: for a body over 1 MiB it
+// sends "Expect: 100-continue" and holds the body back until the listener's interim answer.
+bool CurlPost(CURL *pCurl, uint16_t wPort, NumberedRequest &request, size_t nIndex, Clock::time_point &tFirst)
+{
+    request.For(nIndex);
+    const std::string strUrl = "http://127.0.0.1:" + std::to_string(wPort) + STRUCTURE_PATH;
+    curl_slist *pHeaders = curl_slist_append(nullptr, "Content-Type: application/json;charset=UTF-8");
+    curl_easy_reset(pCurl);
+    curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
+    curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
+    curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, request.Body());
+    curl_easy_setopt(pCurl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.BodySize()));
+    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, +[](char *, size_t n, size_t m, void *) { return n * m; });
+    curl_easy_setopt(pCurl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, 10000L);
+    tFirst = Clock::now();
+    const CURLcode rc = curl_easy_perform(pCurl);
+    curl_slist_free_all(pHeaders);
+    return rc == CURLE_OK;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // The baseline: accepts and reads each connection to its end, nothing else.
@@ -195,6 +228,7 @@ struct Delivery {
     std::vector<Clock::time_point> at;
     size_t nDelivered = 0;
     size_t nBadPictures = 0;
+    std::atomic<size_t> nPictureBytes{PICTURE_BYTES};   // what each picture must decode to
 };
 
 void QUELMAR_CALL OnVehicle(void *, VehicleInfoData *p, void *pUser)
@@ -202,8 +236,8 @@ void QUELMAR_CALL OnVehicle(void *, VehicleInfoData *p, void *pUser)
     const Clock::time_point t = Clock::now();
     Delivery *d = static_cast<Delivery *>(pUser);
     int nIndex = atoi(p->PlateAttributeInfo.szPlateNo + 1);
-    bool bWhole = p->udwImageNum == 2 && p->ImageInfoList[0].Size == PICTURE_BYTES &&
-                  p->ImageInfoList[1].Size == PICTURE_BYTES;
+    const size_t nBytes = d->nPictureBytes.load();
+    bool bWhole = p->udwImageNum == 2 && p->ImageInfoList[0].Size == nBytes && p->ImageInfoList[1].Size == nBytes;
     std::lock_guard<std::mutex> lock(d->mutex);
     if (nIndex >= 0 && static_cast<size_t>(nIndex) < d->at.size())
         d->at[static_cast<size_t>(nIndex)] = t;
@@ -300,6 +334,44 @@ int main(int argc, char **argv)
     printf("  latency first byte sent -> callback: median %.2f ms, p99 %.2f ms\n", dMedian, dP99);
     printf("plain TCP sink, same bytes, read and dropped:           %.1f notifications/s\n", dSinkRate);
     printf("ratio library / sink: %.3f\n", dLibRate / dSinkRate);
+
+    // A passage over 1 MiB, posted in turns from a plain socket and by libcurl: the
+    // callback's latency must not depend on the client.
+    constexpr size_t LARGE_PICTURE = 600 * 1024;
+    constexpr size_t LARGE_EACH = 10;
+    NumberedRequest large(RandomBytes(LARGE_PICTURE, 3), RandomBytes(LARGE_PICTURE, 4));
+    delivery.nPictureBytes.store(LARGE_PICTURE);
+    const size_t nLargeFrom = nWarmFrom + 5;
+    {
+        std::lock_guard<std::mutex> lock(delivery.mutex);
+        delivery.at.resize(nLargeFrom + 2 * LARGE_EACH);
+        delivery.nDelivered = 0;
+    }
+    CURL *pCurl = curl_easy_init();
+    std::vector<double> plainMs;
+    std::vector<double> curlMs;
+    for (size_t i = 0; i < 2 * LARGE_EACH; ++i) {
+        const size_t nIndex = nLargeFrom + i;
+        Clock::time_point tFirst;
+        if (i % 2 == 0) {
+            tFirst = PostAll(wListener, large, nIndex, nIndex + 1, false).front();
+        } else if (!CurlPost(pCurl, wListener, large, nIndex, tFirst)) {
+            fprintf(stderr, "libcurl post failed\n");
+            return 1;
+        }
+        std::unique_lock<std::mutex> lock(delivery.mutex);
+        if (!delivery.cv.wait_for(lock, std::chrono::seconds(10), [&] { return delivery.nDelivered >= i + 1; }) ||
+            delivery.nBadPictures != 0) {
+            fprintf(stderr, "large passage %zu not delivered whole\n", i);
+            return 1;
+        }
+        (i % 2 == 0 ? plainMs : curlMs).push_back(Ms(delivery.at[nIndex] - tFirst));
+    }
+    curl_easy_cleanup(pCurl);
+    printf("passage of %zu bytes (two pictures of %zu bytes), latency to callback, median of %zu each:\n",
+           large.Size(), LARGE_PICTURE, LARGE_EACH);
+    printf("  plain socket %.2f ms, libcurl (Expect: 100-continue) %.2f ms, difference %.2f ms\n", Median(plainMs),
+           Median(curlMs), Median(curlMs) - Median(plainMs));
 
     QUELMAR_Logout(h);
     dev.Stop();

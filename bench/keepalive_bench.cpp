@@ -7,7 +7,8 @@
 //
 // A shorter period makes a short run see several cycles; the CPU figure is then also
 // given scaled to the shipped 15-second period. The baseline is one plain thread making
-// the same number of bare keep-alive exchanges through the HTTP function.
+// the same number of bare keep-alive exchanges through the HTTP function, its CPU also counted
+// for the whole process.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,13 +87,6 @@ double ProcessCpuSeconds()
 {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
-}
-
-double OwnThreadCpuSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_THREAD, &ru);
     return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
 }
 
@@ -197,16 +191,17 @@ int main(int argc, char **argv)
         QUELMAR_Logout(lpUserID);
     const double dLogoutSeconds = SecondsSince(logoutStart);
 
-    // Baseline: the same number of keep-alive exchanges, bare, from one plain thread.
+    // Baseline: the same number of keep-alive exchanges, bare, from one plain thread, counted
+    // as the library is: the whole process, whose idle threads are still there.
     const double dKeepAlives = static_cast<double>(nLoggedIn) * dWindow * 1000.0 / nPeriodMs;
     const int nBaseline = static_cast<int>(dKeepAlives + 0.5);
     const std::string strUrl = "HTTP://127.0.0.1:" + std::to_string(wPort) + "/KEPO/V1.0/System/Security/KeepAlive";
-    const double dBaseStart = OwnThreadCpuSeconds();
+    const double dBaseStart = ProcessCpuSeconds();
     for (int i = 0; i < nBaseline; ++i) {
         std::string strReply;
         httpPutAll(strUrl, "", " ", strReply);
     }
-    const double dBaseCpu = OwnThreadCpuSeconds() - dBaseStart;
+    const double dBaseCpu = ProcessCpuSeconds() - dBaseStart;
 
     const Clock::time_point cleanupStart = Clock::now();
     QUELMAR_Cleanup();
@@ -227,10 +222,11 @@ int main(int argc, char **argv)
     printf("keep-alive CPU, whole process %.3f s in %.1f s at a %d ms period = %.3f %% of one core\n", dCpu,
            dWindow, nPeriodMs, dPercent);
     printf("  of which the ten threads   %.3f s\n", dThreadsCpu);
-    printf("  at the shipped 15 s period %.3f %% of one core (target under %.0f %%) %s\n", dShippedPercent,
+    printf("  at the shipped 15 s period %.3f %% of one core (target under %.1f %%) %s\n", dShippedPercent,
            kTargetCorePercent, dShippedPercent < kTargetCorePercent ? "met" : "MISSED");
     printf("  per keep-alive             %.1f us (about %.0f keep-alives)\n", 1e6 * dCpu / dKeepAlives, dKeepAlives);
-    printf("baseline: bare exchanges     %.3f s for %d = %.1f us each; library / baseline = %.2f\n", dBaseCpu,
+    printf("baseline: bare exchanges     %.3f s for %d = %.1f us each (whole process); library / baseline = %.2f\n",
+           dBaseCpu,
            nBaseline, nBaseline > 0 ? 1e6 * dBaseCpu / nBaseline : 0.0, dBaseCpu > 0 ? dCpu / dBaseCpu : 0.0);
     printf("logout time                  %.2f s; cleanup %.2f s\n", dLogoutSeconds, dCleanupSeconds);
     return 0;

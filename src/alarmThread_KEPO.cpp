@@ -29,6 +29,9 @@ CReSubScribeThread *g_pReSubscribeThread = nullptr;
 
 // The idle poll of a report thread; a queued record ends it early.
 constexpr uint32_t REPORT_POLL_MS = 50;
+// An idle report thread sleeps until an event is queued (or it is stopped); this bound is
+// only a safety net.
+constexpr uint32_t REPORT_IDLE_MS = 1000;
 
 // Stops and deletes the singleton when it exists; the two texts, when given, are logged
 // around its end.
@@ -98,6 +101,7 @@ int32_t CExceptionReportThread::pushReport(void *lpUserID, uint32_t dwType, cons
     stItem.m_stInfo.dwValue = stInfo.dwValue;
     stItem.m_stInfo.ullValue = stInfo.ullValue;
     m_queue.push(stItem);
+    Wake();
     return 0;
 }
 
@@ -111,7 +115,7 @@ int32_t CExceptionReportThread::setCallBack(ExceptionCallBack_PF pfCallBack, voi
 }
 
 // One event per poll at most, also right after a delivery; a null callback leaves the
-// events queued, and the wait for a first event ends as soon as one is queued.
+// events queued, and an idle wait ends as soon as an event is queued.
 int32_t CExceptionReportThread::Thread()
 {
     while (IsRunning()) {
@@ -119,7 +123,7 @@ int32_t CExceptionReportThread::Thread()
         ExceptionCallBack_PF pfCallBack = nullptr;
         void *pUser = nullptr;
         bool bHeld = false;   // an event is queued but there is no callback yet
-        const bool bTaken = m_queue.pop(stItem, REPORT_POLL_MS, [&] {
+        const bool bTaken = m_queue.tryPop(stItem, [&] {
             pfCallBack = m_pfCallBack;
             pUser = m_pUser;
             bHeld = pfCallBack == nullptr;
@@ -133,6 +137,8 @@ int32_t CExceptionReportThread::Thread()
         }
         if (bTaken || bHeld)
             WaitForStop(REPORT_POLL_MS);
+        else
+            WaitForWork(REPORT_IDLE_MS);
     }
     return 0;
 }
@@ -159,6 +165,7 @@ int32_t CKepoAlarmReportThread::pushReport(void *lpUserID, AlarmMessCallBack_PF 
     if (lpUserID == nullptr)
         return QUELMAR_ERR_GENERAL;
     m_queue.push(AlarmReportItem{lpUserID, pfCallBack, pUser, stInfo});
+    Wake();
     return 0;
 }
 
@@ -166,8 +173,10 @@ int32_t CKepoAlarmReportThread::Thread()
 {
     while (IsRunning()) {
         AlarmReportItem stItem;
-        if (!m_queue.pop(stItem, REPORT_POLL_MS))
+        if (!m_queue.tryPop(stItem)) {
+            WaitForWork(REPORT_IDLE_MS);
             continue;
+        }
         if (stItem.m_pfCallBack != nullptr)
             stItem.m_pfCallBack(stItem.m_lpHandle, &stItem.m_stReportInfo, nullptr, 0, stItem.m_pUser);
         freeReportInfo(stItem.m_stReportInfo);
@@ -198,6 +207,7 @@ int32_t CVehicleInfoReportThread::pushReport(void *lpUserID, VehicleInfoCallBack
     if (lpUserID == nullptr)
         return QUELMAR_ERR_GENERAL;
     m_queue.push(VehicleReportItem{lpUserID, pfCallBack, pUser, stInfo});
+    Wake();
     return 0;
 }
 
@@ -205,8 +215,10 @@ int32_t CVehicleInfoReportThread::Thread()
 {
     while (IsRunning()) {
         VehicleReportItem stItem;
-        if (!m_queue.pop(stItem, REPORT_POLL_MS))
+        if (!m_queue.tryPop(stItem)) {
+            WaitForWork(REPORT_IDLE_MS);
             continue;
+        }
         VehicleInfoData &stData = stItem.m_stVehicleInfoData;
         WRITE_LOG(2, "m_stVehicleInfoData size:%d", static_cast<int>(sizeof(stData)));
         WRITE_LOG(2, "m_pfVehicleInfoCBFunc begin, szPlateNo:%s udwColor:%d udwType:%d, udwImageNum:%d",
@@ -247,6 +259,7 @@ int32_t CGateAlarmReportThread::pushReport(void *lpUserID, GateAlarmCallBack_PF 
     if (lpUserID == nullptr)
         return QUELMAR_ERR_GENERAL;
     m_queue.push(GateAlarmReportItem{lpUserID, pfCallBack, pUser, stInfo});
+    Wake();
     return 0;
 }
 
@@ -254,8 +267,10 @@ int32_t CGateAlarmReportThread::Thread()
 {
     while (IsRunning()) {
         GateAlarmReportItem stItem;
-        if (!m_queue.pop(stItem, REPORT_POLL_MS))
+        if (!m_queue.tryPop(stItem)) {
+            WaitForWork(REPORT_IDLE_MS);
             continue;
+        }
         if (stItem.m_pfCallBack != nullptr)
             stItem.m_pfCallBack(stItem.m_lpHandle, &stItem.m_stGateAlarmInfo, stItem.m_pUser);
     }
@@ -298,7 +313,7 @@ int32_t CReSubScribeThread::removeDevice(const void *lpUserID)
 
 int32_t CReSubScribeThread::Thread()
 {
-    while (WaitForStop(REPORT_POLL_MS)) {
+    while (WaitForStop(REPORT_IDLE_MS)) {   // Stop ends the wait at once
     }
     return 0;
 }

@@ -43,15 +43,14 @@ struct ExceptionReportItem {
     ExceptionInfo m_stInfo;
 };
 
-// The unbounded first-in first-out queue of one report thread. Its idle wait ends as soon
-// as an element arrives, so a record does not sit out the rest of the poll.
+// The unbounded first-in first-out queue of one report thread. The thread sleeps while it
+// is empty; whoever pushes wakes it (JThread::Wake), so a record waits for no poll.
 template <class Item>
 class CReportQueue {
 public:
     CReportQueue()
     {
         m_csQueue.Init();
-        m_condQueue.Init(&m_csQueue);
     }
     CReportQueue(const CReportQueue &) = delete;
     CReportQueue &operator=(const CReportQueue &) = delete;
@@ -60,21 +59,16 @@ public:
     {
         CCriticalSectionGuard guard(m_csQueue);
         m_queue.push_back(stItem);
-        m_condQueue.WakeAll();
     }
-    // Takes the first element, waiting up to dwWaitMs for one; false when none came.
-    bool pop(Item &stItem, uint32_t dwWaitMs)
+    // Takes the first element if there is one (and, in the second form, fnTake says so).
+    bool tryPop(Item &stItem)
     {
-        return pop(stItem, dwWaitMs, [] { return true; });
+        return tryPop(stItem, [] { return true; });
     }
-    // As above, but the element is taken only when fnTake(), asked under the queue's lock
-    // once one is there, says so; otherwise it stays first in the queue.
     template <class Fn>
-    bool pop(Item &stItem, uint32_t dwWaitMs, Fn &&fnTake)
+    bool tryPop(Item &stItem, Fn &&fnTake)
     {
         CCriticalSectionGuard guard(m_csQueue);
-        if (m_queue.empty())
-            m_condQueue.WaitFor(dwWaitMs);
         if (m_queue.empty() || !fnTake())
             return false;
         stItem = m_queue.front();
@@ -101,7 +95,6 @@ public:
 
 private:
     CCriticalSection m_csQueue;
-    CCondition m_condQueue;
     std::deque<Item> m_queue;
 };
 

@@ -17,6 +17,9 @@ CRWLock &SingletonLock()
 
 CParkApiThread *g_pParkApiThread = nullptr;
 
+// The idle wait's bound; pushRequest, setCallBack and Stop end it sooner.
+constexpr uint32_t IDLE_MS = 1000;
+
 } // namespace
 
 CParkApiThread::~CParkApiThread()
@@ -27,8 +30,11 @@ CParkApiThread::~CParkApiThread()
 
 int32_t CParkApiThread::setCallBack(ParkApiCallBack_PF pfCallBack)
 {
-    CWriteGuard guard(m_rwQueue);
-    m_pfCallBack = pfCallBack;
+    {
+        CWriteGuard guard(m_rwQueue);
+        m_pfCallBack = pfCallBack;
+    }
+    Wake();   // requests queued before the callback can go now
     return 0;
 }
 
@@ -36,8 +42,11 @@ int32_t CParkApiThread::pushRequest(void *lpUserID, const ParkApiParam &stParam)
 {
     if (lpUserID == nullptr)
         return -1;
-    CWriteGuard guard(m_rwQueue);
-    m_queue.push_back(ParkApiRequest{lpUserID, stParam});
+    {
+        CWriteGuard guard(m_rwQueue);
+        m_queue.push_back(ParkApiRequest{lpUserID, stParam});
+    }
+    Wake();
     return 0;
 }
 
@@ -85,7 +94,7 @@ int32_t CParkApiThread::Thread()
             }
         }
         if (stRequest.lpUserID == nullptr) {
-            WaitForStop(50);
+            WaitForWork(IDLE_MS);   // a request, the callback or Stop ends it
             continue;
         }
         pfCallBack(stRequest.lpUserID, stRequest.stParam);   // no lock held
