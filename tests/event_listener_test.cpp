@@ -10,7 +10,9 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "base/jthread.h"
 #include "devsim/devsim.h"
 #include "event_test_util.h"
 #include "log_tail.h"
@@ -190,6 +192,46 @@ TEST_F(ListenerTest, DispatchTable)
         EXPECT_EQ(call.nPort, 0);
         EXPECT_EQ(call.strText, strRequest) << "the whole request, request line and headers included";
     }
+}
+
+namespace {
+
+std::shared_future<void> g_release;   // what the slow handler waits for
+
+void OnVehicleSlowFirst(const char *a, int32_t p, const char *b)
+{
+    if (g_calls.Size() == 0)
+        g_release.wait();
+    Record('v', a, p, b);
+}
+
+} // namespace
+
+// A handler that takes its time holds back no other camera: the next requests are read and
+// answered meanwhile, and reach the handler in the order they came. Requests already
+// answered still reach it when the listener stops.
+TEST_F(ListenerTest, RequestsAreAnsweredWhileAHandlerIsBusy)
+{
+    std::promise<void> release;
+    g_release = release.get_future().share();
+    setVehicleInfoHandler(OnVehicleSlowFirst);
+    std::vector<std::string> requests;
+    for (int i = 0; i < 3; ++i)
+        requests.push_back(evt::HttpRequest(evt::kStructurePath, "{\"n\":" + std::to_string(i) + "}"));
+    for (const std::string &strRequest : requests)
+        EXPECT_EQ(devsim::Device::SendRaw(ListenerPort(), strRequest, 3000), evt::PreparedReply());
+    ExpectServing();
+    EXPECT_EQ(g_calls.Size(), 0u) << "the first handler is still busy";
+
+    // Stop while the handler still holds the first: the rest are handled before it ends.
+    auto cleanup = std::async(std::launch::async, [] { QUELMAR_Cleanup(); });
+    JThread::SleepMs(50);
+    release.set_value();
+    cleanup.get();
+    ASSERT_EQ(g_calls.Size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(g_calls.Items()[i].strText, requests[i]);
+    ASSERT_EQ(QUELMAR_Init(), 1);   // for the fixture's own cleanup
 }
 
 // The answer as a real HTTP client reads it.

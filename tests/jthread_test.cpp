@@ -1,5 +1,6 @@
 // JThread: start and its refusal while running, stop in every state (never started, body
-// not yet begun, running, ended on its own), restart, destruction and the early wake.
+// not yet begun, running, ended on its own), restart, destruction, the early wake on stop
+// and the wake for work.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,6 +36,7 @@ public:
     explicit Worker(std::function<int32_t(Worker &)> body) : m_body(std::move(body)) {}
     ~Worker() override { Stop(); }
     using JThread::WaitForStop;
+    using JThread::WaitForWork;
     std::atomic<int> m_nRuns{0};
 protected:
     int32_t Thread() override
@@ -194,4 +196,60 @@ TEST(JThreadTest, WaitForStopReturnsEarlyOnStop)
     EXPECT_EQ(w.Stop(), 0);
     EXPECT_LT(Clock::now() - t0, kBound);
     EXPECT_EQ(nWaitResult, 0);
+}
+
+// A wake ends the wait for work under way, and one that comes before the wait is not lost;
+// each wake is seen once; Stop ends the wait too, and WaitForStop is not cut short by a wake.
+TEST(JThreadTest, WaitForWorkEndsOnWakeOrStop)
+{
+    std::promise<void> firstDone;
+    std::promise<void> wokenEarly;
+    std::atomic<int> nStage{0};
+    std::atomic<int> nLastWait{-1};
+    Worker w([&](Worker &self) {
+        self.WaitForWork(30000);   // woken while it waits
+        nStage = 1;
+        firstDone.set_value();
+        wokenEarly.get_future().wait();   // the next wake comes before the wait
+        self.WaitForWork(30000);
+        nStage = 2;
+        // The wake was used up: this one sleeps its time.
+        const Clock::time_point t0 = Clock::now();
+        self.WaitForWork(30);
+        nStage = Clock::now() - t0 >= 30ms ? 3 : -3;
+        nLastWait = self.WaitForWork(30000) ? 1 : 0;   // ended by Stop
+        return 0;
+    });
+    ASSERT_EQ(w.Start(), 0);
+    ASSERT_TRUE(Eventually([&] { return w.m_nRuns == 1; }));
+    JThread::SleepMs(20);
+    w.Wake();
+    ASSERT_EQ(firstDone.get_future().wait_for(kBound), std::future_status::ready);
+    w.Wake();
+    wokenEarly.set_value();
+    ASSERT_TRUE(Eventually([&] { return nStage.load() == 3 || nStage.load() == -3; }));
+    EXPECT_EQ(nStage.load(), 3);
+    JThread::SleepMs(20);
+    const Clock::time_point t0 = Clock::now();
+    EXPECT_EQ(w.Stop(), 0);
+    EXPECT_LT(Clock::now() - t0, kBound);
+    EXPECT_EQ(nLastWait.load(), 0);
+}
+
+TEST(JThreadTest, WakeDoesNotCutWaitForStopShort)
+{
+    std::promise<Clock::duration> waited;
+    Worker w([&](Worker &self) {
+        const Clock::time_point t0 = Clock::now();
+        self.WaitForStop(200);
+        waited.set_value(Clock::now() - t0);
+        return UntilStopped(self);
+    });
+    ASSERT_EQ(w.Start(), 0);
+    ASSERT_TRUE(Eventually([&] { return w.m_nRuns == 1; }));
+    w.Wake();
+    std::future<Clock::duration> result = waited.get_future();
+    ASSERT_EQ(result.wait_for(kBound), std::future_status::ready);
+    EXPECT_GE(result.get(), 200ms);
+    EXPECT_EQ(w.Stop(), 0);
 }
