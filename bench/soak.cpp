@@ -333,16 +333,18 @@ Tally Judge(size_t nPosted, bool bList)
                 const bool bLogout = LogoutRightAfter(p);
                 (bLogout ? t.nLostToLogout : t.nLost) += 1;
                 if (bList)
-                    PrintPassage(bLogout ? "not delivered, logout right after the answer" : "LOST", i, p);
+                    PrintPassage(bLogout ? "not delivered, logout right after the answer" : "LOST (library fault)", i, p);
             }
         } else if (p.bSteady && p.phase == Phase::LoggedOut) {
             ++t.nLoggedOut;
             t.nLoggedOutDelivered += p.nDelivered > 0;
-            if (bList && p.nDelivered > 0)
-                PrintPassage("delivered while logged out", i, p);
+            if (bList)
+                PrintPassage(p.nDelivered > 0 ? "delivered while logged out" : "not delivered, logged out", i, p);
         } else {
             ++t.nTransitional;
             t.nTransitionalDelivered += p.nDelivered > 0;
+            if (bList && p.nDelivered == 0)
+                PrintPassage("not delivered, during a logout or login", i, p);
         }
     }
     return t;
