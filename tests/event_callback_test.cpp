@@ -410,6 +410,52 @@ TEST_F(EventTest, RecordsGoToTheirOwnDevice)
     UnregisterOffline(pFar);
 }
 
+// Cameras share a port and differ by address: each passage reaches the device it was posted
+// from, and once a device has logged out its passages are answered and dropped while its
+// neighbour's still arrive.
+TEST_F(EventTest, EachAddressReachesItsOwnDevice)
+{
+    devsim::Device devB, devC;
+    ASSERT_TRUE(devB.SetAddress("127.0.0.2"));
+    ASSERT_TRUE(devC.SetAddress("127.0.0.3"));
+    ASSERT_TRUE(devB.Start());
+    ASSERT_TRUE(devC.Start(devB.Port()));
+    DeviceInfo info{};
+    void *hB = QUELMAR_Login("127.0.0.2", devB.Port(), "admin", "admin123", &info);
+    void *hC = QUELMAR_Login("127.0.0.3", devC.Port(), "admin", "admin123", &info);
+    ASSERT_NE(hB, nullptr);
+    ASSERT_NE(hC, nullptr);
+    struct Lane {
+        devsim::Device &dev;
+        void *h;
+        const char *pszPlate;
+        Sink<evt::VehicleCopy> sink;
+    } lanes[] = {{dev, h, "A1", {}}, {devB, hB, "B2", {}}, {devC, hC, "C3", {}}};
+    for (Lane &lane : lanes)
+        ASSERT_EQ(QUELMAR_SetVehicleInfoCallBack(lane.h, OnVehicle, &lane.sink), 1);
+    for (int i = 0; i < 3; ++i)
+        for (Lane &lane : lanes)
+            EXPECT_EQ(lane.dev.PostToSubscriber(evt::kStructurePath, evt::VehicleBody(lane.pszPlate, 1, {})).status,
+                      200);
+    for (Lane &lane : lanes) {
+        ASSERT_TRUE(lane.sink.box.WaitFor(3)) << lane.pszPlate;
+        EXPECT_EQ(lane.sink.box.Size(), 3u) << lane.pszPlate;
+        for (const auto &c : lane.sink.box.Items()) {
+            EXPECT_EQ(c.lpUserID, lane.h);
+            EXPECT_STREQ(c.stInfo.PlateAttributeInfo.szPlateNo, lane.pszPlate);
+        }
+    }
+
+    ASSERT_EQ(QUELMAR_Logout(hB), 1);
+    EXPECT_EQ(devB.PostToSubscriber(evt::kStructurePath, evt::VehicleBody("B2", 1, {})).status, 200);
+    EXPECT_EQ(devC.PostToSubscriber(evt::kStructurePath, evt::VehicleBody("C3", 1, {})).status, 200);
+    // One listener thread and one queue: had B's passage been taken, it would be there first.
+    ASSERT_TRUE(lanes[2].sink.box.WaitFor(4));
+    EXPECT_EQ(lanes[1].sink.box.Size(), 3u) << "a logged-out device's passage was delivered";
+    EXPECT_EQ(lanes[0].sink.box.Size(), 3u);
+    EXPECT_EQ(QUELMAR_Logout(hC), 1);
+}
+
 // Hostile input on every path: the listener neither crashes nor stops, and whatever is
 // delivered points only at its own memory (checked in the callbacks).
 TEST_F(EventTest, HostileInputNeverHurts)

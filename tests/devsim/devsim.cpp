@@ -503,7 +503,7 @@ bool Device::Start(uint16_t wPort)
     memset(&addr, 0, sizeof(addr));
     addr.sin_family = AF_INET;
     addr.sin_port = htons(wPort);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, m_strAddr.c_str(), &addr.sin_addr);   // checked by SetAddress
     // One thread per connection: a held or delayed answer blocks only its own client.
     m_pDaemon = MHD_start_daemon(
         MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL, wPort, nullptr,
@@ -542,9 +542,25 @@ uint16_t Device::Port() const
     return m_wPort;
 }
 
+bool Device::SetAddress(const std::string &strAddr)
+{
+    in_addr probe;
+    if (inet_pton(AF_INET, strAddr.c_str(), &probe) != 1)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strAddr = strAddr;
+    return true;
+}
+
+std::string Device::Address() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strAddr;
+}
+
 std::string Device::BaseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(Port());
+    return "http://" + Address() + ":" + std::to_string(Port());
 }
 
 bool Device::Pause(int nMs) const

@@ -1,5 +1,5 @@
-// The simulated device: an HTTP server on 127.0.0.1 that speaks the device's REST interface,
-// keeps its state, records every request and can be told to misbehave on any path.
+// The simulated device: an HTTP server on a loopback address (127.0.0.1 unless set) that speaks
+// the device's REST interface, keeps its state, records every request and can misbehave.
 #ifndef QUELMAR_TESTS_DEVSIM_DEVSIM_H
 #define QUELMAR_TESTS_DEVSIM_DEVSIM_H
 
@@ -138,12 +138,17 @@ public:
 
     static constexpr const char *kDefaultRealm = "KEPO Device";
 
-    // Listens on 127.0.0.1:wPort; 0 picks a free port. False when it cannot listen.
+    // Listens on Address():wPort; 0 picks a free port. False when it cannot listen.
     bool Start(uint16_t wPort = 0);
+    // The address it listens on and posts its notifications from, so that several devices
+    // are told apart by the peer address as cameras are; any of 127/8 on Linux. Takes
+    // effect at the next Start; false (nothing changed) when it is no IPv4 address.
+    bool SetAddress(const std::string &strAddr);
+    std::string Address() const;
     // Wakes every held request and stops listening; returns within about a second.
     void Stop();
     uint16_t Port() const;  // after Stop still the last port, for a restart on it
-    std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+    std::string BaseUrl() const;  // "http://<address>:<port>"
 
     // Authentication
     void SetCredentials(const std::string &strUser, const std::string &strPassword,
@@ -201,7 +206,7 @@ public:
     void RemoveDeviceInfoField(const std::string &strName);
     std::string DeviceInfo() const;
 
-    // Notifications: a POST from 127.0.0.1 to 127.0.0.1:wPort.
+    // Notifications: a POST from Address() to 127.0.0.1:wPort.
     PostResult PostNotification(uint16_t wPort, const std::string &strPath,
                                 const std::string &strBody, int nTimeoutMs = 10000) const;
     PostResult PostToSubscriber(const std::string &strPath, const std::string &strBody,
@@ -253,6 +258,7 @@ private:
     mutable std::condition_variable m_cv;
     MHD_Daemon *m_pDaemon = nullptr;
     uint16_t m_wPort = 0;
+    std::string m_strAddr = "127.0.0.1";
     bool m_bStopping = false;
     std::string m_strUser;
     std::string m_strPassword;

@@ -168,6 +168,11 @@ PostResult Device::PostNotification(uint16_t wPort, const std::string &strPath, 
     curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, long(nTimeoutMs));
     curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT_MS, long(nTimeoutMs));
     curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
+    // The source address is what the listener knows the device by; 127.0.0.1 is what the
+    // system picks anyway, so only another one is bound.
+    const std::string strSource = "host!" + Address();
+    if (strSource != "host!127.0.0.1")
+        curl_easy_setopt(pCurl, CURLOPT_INTERFACE, strSource.c_str());
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &result.body);
     result.curlCode = int(curl_easy_perform(pCurl));
