@@ -139,14 +139,10 @@ check_dll() {
 # which run the lane example and the simulated device as child processes and stop them with
 # POSIX signals (program_run.h), and listener_hostile_test, whose hostile peers are raw POSIX
 # sockets (listener_peers.h).
-# Wine's shutdown() does not wake a select() waiting on the socket (a small program showed
-# it: the wait runs to its end, and only the next recv fails with WSAESHUTDOWN), so Cleanup
-# cannot cut a transfer in flight short there: CleanupRace.CleanupEndsTransfersInFlightAtOnce
-# is left out; it runs on Linux.
 # Two media stress cases keep a thread pushing frames without a pause while others swap the
 # callbacks; under Wine the swapping threads starve and a run takes about four minutes (under
 # half a second on Linux), so they are left out too.
-WINE_LEFT_OUT_PARALLEL='^CleanupRace\.CleanupEndsTransfersInFlightAtOnce$|^MediaSession\.(ACallbackAlwaysRunsWithItsOwnUserData|NoCallbackRunsOnceASessionHasClosed)$'
+WINE_LEFT_OUT_PARALLEL='^MediaSession\.(ACallbackAlwaysRunsWithItsOwnUserData|NoCallbackRunsOnceASessionHasClosed)$'
 # Wine binds a socket asked for 127.x.y.z on 127.0.0.1, so the discovery peers, each on a
 # loopback address of its own at one UDP port, share 127.0.0.1: the discovery suites run one
 # program at a time, and the tests that need two peers on one port, or the peer's own
@@ -156,7 +152,8 @@ WINE_LEFT_OUT='^(DiscoverySearch|DiscoveryMessages)\.|^DiscoveryExports\.(RangeB
 
 run_tests() {
   export WINEPREFIX=$BUILD/wineprefix WINEARCH=win64 WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  # No debugger: a crashing test ends and fails instead of waiting in winedbg.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
   unset DISPLAY
   rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
   wineserver -p

@@ -1,7 +1,9 @@
 // The open and close callbacks of libcurl that keep the registry of the library's sockets,
-// and the shut-down that ends the transfers on them.
+// the shut-down that ends the transfers on them, and the progress check that ends those a
+// shut-down does not wake.
 #include "common/bp/http_sockets.h"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -17,7 +19,9 @@ namespace {
 struct SocketRegistry {
     std::mutex mutex;
     std::set<curl_socket_t> sockets;
-    bool bRefusing = false;
+    // Written under the lock; atomic so that the progress check, which libcurl runs many
+    // times per transfer, reads it without taking the lock.
+    std::atomic<bool> bRefusing{false};
 };
 
 SocketRegistry &Registry()
@@ -48,12 +52,23 @@ int CloseSocketCallback(void *, curl_socket_t sock)
     return 0;
 }
 
+// Not every system wakes a wait on a socket that is shut down (Windows' WSAEventSelect
+// wait, which libcurl uses there, sleeps on), but libcurl calls this at least once per turn
+// of its wait, at most a second apart: a non-zero answer ends the transfer with
+// CURLE_ABORTED_BY_CALLBACK.
+int ProgressCallback(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return Registry().bRefusing.load() ? 1 : 0;
+}
+
 } // namespace
 
 void RegisterHttpSockets(CURL *pCurl)
 {
     curl_easy_setopt(pCurl, CURLOPT_OPENSOCKETFUNCTION, OpenSocketCallback);
     curl_easy_setopt(pCurl, CURLOPT_CLOSESOCKETFUNCTION, CloseSocketCallback);
+    curl_easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+    curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
 }
 
 void ShutDownHttpSockets()

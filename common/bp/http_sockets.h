@@ -9,10 +9,13 @@
 
 namespace ns_Marobi {
 
-// Has the handle's sockets opened and closed through the registry.
+// Has the handle's sockets opened and closed through the registry, and its transfer ended
+// by libcurl's progress check while the registry refuses.
 void RegisterHttpSockets(CURL *pCurl);
-// Shuts every registered socket down, so that each transfer on one fails at once, and
-// refuses new sockets (their transfers fail to connect) until AllowHttpSockets.
+// Shuts every registered socket down, so that each transfer on one fails at once (where
+// the system wakes libcurl's wait for it; elsewhere at libcurl's next progress check, within
+// a second), and refuses new sockets (their transfers fail to connect) until
+// AllowHttpSockets.
 void ShutDownHttpSockets();
 void AllowHttpSockets();
 size_t OpenHttpSocketCount();   // for tests
