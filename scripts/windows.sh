@@ -139,10 +139,6 @@ check_dll() {
 # which run the lane example and the simulated device as child processes and stop them with
 # POSIX signals (program_run.h), and listener_hostile_test, whose hostile peers are raw POSIX
 # sockets (listener_peers.h).
-# Two media stress cases keep a thread pushing frames without a pause while others swap the
-# callbacks; under Wine the swapping threads starve and a run takes about four minutes (under
-# half a second on Linux), so they are left out too.
-WINE_LEFT_OUT_PARALLEL='^MediaSession\.(ACallbackAlwaysRunsWithItsOwnUserData|NoCallbackRunsOnceASessionHasClosed)$'
 # Wine binds a socket asked for 127.x.y.z on 127.0.0.1, so the discovery peers, each on a
 # loopback address of its own at one UDP port, share 127.0.0.1: the discovery suites run one
 # program at a time, and the tests that need two peers on one port, or the peer's own
@@ -161,7 +157,7 @@ run_tests() {
   wine cmd /c exit </dev/null >/dev/null 2>&1
   log "running the tests under Wine"
   local rc=0
-  ctest --test-dir "$BUILD/out" --output-on-failure -j "$JOBS" --timeout 300 -E "^Discovery|$WINE_LEFT_OUT_PARALLEL" </dev/null || rc=1
+  ctest --test-dir "$BUILD/out" --output-on-failure -j "$JOBS" --timeout 300 -E '^Discovery' </dev/null || rc=1
   ctest --test-dir "$BUILD/out" --output-on-failure -j 1 --timeout 300 -R '^Discovery' -E "$WINE_LEFT_OUT" \
     </dev/null || rc=1
   return $rc
