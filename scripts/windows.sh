@@ -53,40 +53,66 @@ fetch_sources() {
 
 srcdir() { find "$DEPS/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -1; }
 
+# A failed step names its log and shows its end: in CI the build tree is gone afterwards.
+failed() {  # name
+  echo "building $1 failed; the end of $DEPS/$1.log:" >&2
+  tail -n 40 "$DEPS/$1.log" >&2
+  return 1
+}
+
 cmake_dep() {  # name source-dir cmake-options...
   local name=$1 dir=$2
   shift 2
   [ -f "$DEPS/$name.done" ] && return
   log "building $name"
-  cmake -S "$dir" -B "$DEPS/build-$name" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@" >"$DEPS/$name.log"
-  cmake --build "$DEPS/build-$name" -j "$JOBS" >>"$DEPS/$name.log"
-  cmake --install "$DEPS/build-$name" >>"$DEPS/$name.log"
+  { cmake -S "$dir" -B "$DEPS/build-$name" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@" &&
+    cmake --build "$DEPS/build-$name" -j "$JOBS" &&
+    cmake --install "$DEPS/build-$name"; } >"$DEPS/$name.log" 2>&1 || failed "$name"
   touch "$DEPS/$name.done"
 }
 
-build_deps() {
+build_curl() {
   cmake_dep curl "$(srcdir curl)" -DHTTP_ONLY=ON -DCURL_ENABLE_SSL=OFF -DCURL_USE_OPENSSL=OFF \
     -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
     -DUSE_NGHTTP2=OFF -DENABLE_MANUAL=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF
+}
+
+build_mhd() {
+  [ -f "$DEPS/mhd.done" ] && return
+  log "building libmicrohttpd"
+  local dir
+  dir=$(srcdir libmicrohttpd)
+  rm -rf "$DEPS/build-mhd" && mkdir -p "$DEPS/build-mhd"
+  (cd "$DEPS/build-mhd" &&
+    "$dir/configure" --host=$HOST --prefix="$PREFIX" --disable-https --disable-shared --enable-static \
+      --disable-doc --disable-examples --disable-curl CC=$HOST-gcc-posix &&
+    make -j "$JOBS" -C src/microhttpd &&
+    make -C src/microhttpd install &&
+    make -C src/include install &&
+    make install-pkgconfigDATA) >"$DEPS/mhd.log" 2>&1 || failed mhd
+  touch "$DEPS/mhd.done"
+}
+
+build_others() {
   # Its stack protector flag does not link here, and its symbols must not leave our DLL.
   cmake_dep cjson "$(srcdir cjson)" -DENABLE_CUSTOM_COMPILER_FLAGS=OFF -DENABLE_CJSON_TEST=OFF \
     -DENABLE_CJSON_UTILS=OFF -DCMAKE_C_FLAGS=-DCJSON_HIDE_SYMBOLS
   cmake_dep gtest /usr/src/googletest -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF
-  if [ ! -f "$DEPS/mhd.done" ]; then
-    log "building libmicrohttpd"
-    local dir
-    dir=$(srcdir libmicrohttpd)
-    rm -rf "$DEPS/build-mhd" && mkdir -p "$DEPS/build-mhd"
-    (cd "$DEPS/build-mhd" &&
-      "$dir/configure" --host=$HOST --prefix="$PREFIX" --disable-https --disable-shared --enable-static \
-        --disable-doc --disable-examples --disable-curl CC=$HOST-gcc-posix >"$DEPS/mhd.log" 2>&1 &&
-      make -j "$JOBS" -C src/microhttpd >>"$DEPS/mhd.log" 2>&1 &&
-      make -C src/microhttpd install >>"$DEPS/mhd.log" 2>&1 &&
-      make -C src/include install >>"$DEPS/mhd.log" 2>&1 &&
-      make install-pkgconfigDATA >>"$DEPS/mhd.log" 2>&1)
-    touch "$DEPS/mhd.done"
-  fi
+  build_mhd
+}
+
+# curl's configuration runs some two hundred checks one after the other, well over a minute
+# on one core: the other dependencies build beside it.
+build_deps() {
+  local curl_pid others_pid rc=0
+  build_curl &
+  curl_pid=$!
+  build_others &
+  others_pid=$!
+  wait "$curl_pid" || rc=1
+  wait "$others_pid" || rc=1
+  [ "$rc" -eq 0 ] || return 1
   # RapidJSON is headers alone, the same for every system.
   if [ ! -f "$PREFIX/include/rapidjson/reader.h" ]; then
     mkdir -p "$PREFIX/include"
