@@ -109,9 +109,10 @@ CURLcode PerformHttpTransfer(CURL *pCurl)
     CURLM *pMulti = curl_multi_init();
     if (pMulti == nullptr)
         return CURLE_OUT_OF_MEMORY;
-    if (curl_multi_add_handle(pMulti, pCurl) != CURLM_OK) {
+    const CURLMcode mcode = curl_multi_add_handle(pMulti, pCurl);
+    if (mcode != CURLM_OK) {
         curl_multi_cleanup(pMulti);
-        return CURLE_OUT_OF_MEMORY;
+        return mcode == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
     }
     AddWait(pMulti, true);
     const CURLcode code = RunTransfer(pMulti);
