@@ -12,6 +12,12 @@ TOOLCHAIN=$SRC/cmake/mingw-w64-x86_64.cmake
 HOST=x86_64-w64-mingw32
 JOBS=$(nproc)
 [ "$JOBS" -gt 8 ] && JOBS=8
+# A test under Wine costs more than its Linux twin (each of its system calls may be a round
+# trip to wineserver): with one at a time per two cores the time bounds of the race tests
+# keep a margin also on a busy machine.
+TEST_JOBS=$(( $(nproc) / 2 ))
+[ "$TEST_JOBS" -gt 8 ] && TEST_JOBS=8
+[ "$TEST_JOBS" -lt 1 ] && TEST_JOBS=1
 mkdir -p "$DEPS"
 log() { printf '[windows.sh %(%T)T] %s\n' -1 "$*"; }
 
@@ -183,7 +189,7 @@ run_tests() {
   wine cmd /c exit </dev/null >/dev/null 2>&1
   log "running the tests under Wine"
   local rc=0
-  ctest --test-dir "$BUILD/out" --output-on-failure -j "$JOBS" --timeout 300 -E '^Discovery' </dev/null || rc=1
+  ctest --test-dir "$BUILD/out" --output-on-failure -j "$TEST_JOBS" --timeout 300 -E '^Discovery' </dev/null || rc=1
   ctest --test-dir "$BUILD/out" --output-on-failure -j 1 --timeout 300 -R '^Discovery' -E "$WINE_LEFT_OUT" \
     </dev/null || rc=1
   return $rc
