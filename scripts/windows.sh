@@ -12,6 +12,12 @@ TOOLCHAIN=$SRC/cmake/mingw-w64-x86_64.cmake
 HOST=x86_64-w64-mingw32
 JOBS=$(nproc)
 [ "$JOBS" -gt 8 ] && JOBS=8
+# A test under Wine costs more than its Linux twin (each of its system calls may be a round
+# trip to wineserver): with one at a time per two cores the time bounds of the race tests
+# keep a margin also on a busy machine.
+TEST_JOBS=$(( $(nproc) / 2 ))
+[ "$TEST_JOBS" -gt 8 ] && TEST_JOBS=8
+[ "$TEST_JOBS" -lt 1 ] && TEST_JOBS=1
 mkdir -p "$DEPS"
 log() { printf '[windows.sh %(%T)T] %s\n' -1 "$*"; }
 
@@ -53,40 +59,66 @@ fetch_sources() {
 
 srcdir() { find "$DEPS/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -1; }
 
+# A failed step names its log and shows its end: in CI the build tree is gone afterwards.
+failed() {  # name
+  echo "building $1 failed; the end of $DEPS/$1.log:" >&2
+  tail -n 40 "$DEPS/$1.log" >&2
+  return 1
+}
+
 cmake_dep() {  # name source-dir cmake-options...
   local name=$1 dir=$2
   shift 2
   [ -f "$DEPS/$name.done" ] && return
   log "building $name"
-  cmake -S "$dir" -B "$DEPS/build-$name" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@" >"$DEPS/$name.log"
-  cmake --build "$DEPS/build-$name" -j "$JOBS" >>"$DEPS/$name.log"
-  cmake --install "$DEPS/build-$name" >>"$DEPS/$name.log"
+  { cmake -S "$dir" -B "$DEPS/build-$name" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@" &&
+    cmake --build "$DEPS/build-$name" -j "$JOBS" &&
+    cmake --install "$DEPS/build-$name"; } >"$DEPS/$name.log" 2>&1 || failed "$name"
   touch "$DEPS/$name.done"
 }
 
-build_deps() {
+build_curl() {
   cmake_dep curl "$(srcdir curl)" -DHTTP_ONLY=ON -DCURL_ENABLE_SSL=OFF -DCURL_USE_OPENSSL=OFF \
     -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
     -DUSE_NGHTTP2=OFF -DENABLE_MANUAL=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF
+}
+
+build_mhd() {
+  [ -f "$DEPS/mhd.done" ] && return
+  log "building libmicrohttpd"
+  local dir
+  dir=$(srcdir libmicrohttpd)
+  rm -rf "$DEPS/build-mhd" && mkdir -p "$DEPS/build-mhd"
+  (cd "$DEPS/build-mhd" &&
+    "$dir/configure" --host=$HOST --prefix="$PREFIX" --disable-https --disable-shared --enable-static \
+      --disable-doc --disable-examples --disable-curl CC=$HOST-gcc-posix &&
+    make -j "$JOBS" -C src/microhttpd &&
+    make -C src/microhttpd install &&
+    make -C src/include install &&
+    make install-pkgconfigDATA) >"$DEPS/mhd.log" 2>&1 || failed mhd
+  touch "$DEPS/mhd.done"
+}
+
+build_others() {
   # Its stack protector flag does not link here, and its symbols must not leave our DLL.
   cmake_dep cjson "$(srcdir cjson)" -DENABLE_CUSTOM_COMPILER_FLAGS=OFF -DENABLE_CJSON_TEST=OFF \
     -DENABLE_CJSON_UTILS=OFF -DCMAKE_C_FLAGS=-DCJSON_HIDE_SYMBOLS
   cmake_dep gtest /usr/src/googletest -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF
-  if [ ! -f "$DEPS/mhd.done" ]; then
-    log "building libmicrohttpd"
-    local dir
-    dir=$(srcdir libmicrohttpd)
-    rm -rf "$DEPS/build-mhd" && mkdir -p "$DEPS/build-mhd"
-    (cd "$DEPS/build-mhd" &&
-      "$dir/configure" --host=$HOST --prefix="$PREFIX" --disable-https --disable-shared --enable-static \
-        --disable-doc --disable-examples --disable-curl CC=$HOST-gcc-posix >"$DEPS/mhd.log" 2>&1 &&
-      make -j "$JOBS" -C src/microhttpd >>"$DEPS/mhd.log" 2>&1 &&
-      make -C src/microhttpd install >>"$DEPS/mhd.log" 2>&1 &&
-      make -C src/include install >>"$DEPS/mhd.log" 2>&1 &&
-      make install-pkgconfigDATA >>"$DEPS/mhd.log" 2>&1)
-    touch "$DEPS/mhd.done"
-  fi
+  build_mhd
+}
+
+# curl's configuration runs some two hundred checks one after the other, well over a minute
+# on one core: the other dependencies build beside it.
+build_deps() {
+  local curl_pid others_pid rc=0
+  build_curl &
+  curl_pid=$!
+  build_others &
+  others_pid=$!
+  wait "$curl_pid" || rc=1
+  wait "$others_pid" || rc=1
+  [ "$rc" -eq 0 ] || return 1
   # RapidJSON is headers alone, the same for every system.
   if [ ! -f "$PREFIX/include/rapidjson/reader.h" ]; then
     mkdir -p "$PREFIX/include"
@@ -139,14 +171,6 @@ check_dll() {
 # which run the lane example and the simulated device as child processes and stop them with
 # POSIX signals (program_run.h), and listener_hostile_test, whose hostile peers are raw POSIX
 # sockets (listener_peers.h).
-# Wine's shutdown() does not wake a select() waiting on the socket (a small program showed
-# it: the wait runs to its end, and only the next recv fails with WSAESHUTDOWN), so Cleanup
-# cannot cut a transfer in flight short there: CleanupRace.CleanupEndsTransfersInFlightAtOnce
-# is left out; it runs on Linux.
-# Two media stress cases keep a thread pushing frames without a pause while others swap the
-# callbacks; under Wine the swapping threads starve and a run takes about four minutes (under
-# half a second on Linux), so they are left out too.
-WINE_LEFT_OUT_PARALLEL='^CleanupRace\.CleanupEndsTransfersInFlightAtOnce$|^MediaSession\.(ACallbackAlwaysRunsWithItsOwnUserData|NoCallbackRunsOnceASessionHasClosed)$'
 # Wine binds a socket asked for 127.x.y.z on 127.0.0.1, so the discovery peers, each on a
 # loopback address of its own at one UDP port, share 127.0.0.1: the discovery suites run one
 # program at a time, and the tests that need two peers on one port, or the peer's own
@@ -156,7 +180,8 @@ WINE_LEFT_OUT='^(DiscoverySearch|DiscoveryMessages)\.|^DiscoveryExports\.(RangeB
 
 run_tests() {
   export WINEPREFIX=$BUILD/wineprefix WINEARCH=win64 WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  # No debugger: a crashing test ends and fails instead of waiting in winedbg.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
   unset DISPLAY
   rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
   wineserver -p
@@ -164,7 +189,7 @@ run_tests() {
   wine cmd /c exit </dev/null >/dev/null 2>&1
   log "running the tests under Wine"
   local rc=0
-  ctest --test-dir "$BUILD/out" --output-on-failure -j "$JOBS" --timeout 300 -E "^Discovery|$WINE_LEFT_OUT_PARALLEL" </dev/null || rc=1
+  ctest --test-dir "$BUILD/out" --output-on-failure -j "$TEST_JOBS" --timeout 300 -E '^Discovery' </dev/null || rc=1
   ctest --test-dir "$BUILD/out" --output-on-failure -j 1 --timeout 300 -R '^Discovery' -E "$WINE_LEFT_OUT" \
     </dev/null || rc=1
   return $rc

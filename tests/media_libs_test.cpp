@@ -718,6 +718,78 @@ TEST_F(MediaLibsTest, ReplacedCallbackHasEndedWhenTheSetterReturns)
     EXPECT_EQ(events.back(), "source " + std::to_string(nPort) + " x 0 A");
 }
 
+// Callbacks that post the next block of their own stream before they end: the callback
+// thread never runs out of work for that key while they feed. A release must still return
+// once the callback running at its call has ended, rather than wait for the thread to idle.
+std::atomic<bool> g_bFeeding{false};
+std::atomic<int> g_nFed{0};
+
+void OnFeedingSource(int32_t nPort, const uint8_t *, uint32_t, uint32_t, void *)
+{
+    ++g_nFed;
+    if (g_bFeeding)
+        ZODuvaviCtl_PushSourceData(nPort, Bytes("more"), 4, 0);
+}
+
+void OnFeedingStream(int32_t nSessionNo, const uint8_t *, uint32_t)
+{
+    ++g_nFed;
+    if (g_bFeeding)
+        REZA_DuruvoCtl_PushData(nSessionNo, Bytes("more"), 4, 0);
+}
+
+TEST_F(MediaLibsTest, ReleasesReturnWhileACallbackKeepsFeedingItsOwnStream)
+{
+    // A stopped session's data falls back to the library-wide callback: it feeds too.
+    ASSERT_EQ(ZOLT_RM_Init(128, OnRmError, OnFeedingStream, OnRmAudio, OnRmLog), 0);
+    struct Case {
+        const char *pszName;
+        std::function<void(int32_t &)> start;   // starts feeding on a key
+        std::function<bool(int32_t)> release;
+    };
+    const std::vector<Case> cases = {
+        {"player callback replaced",
+         [this](int32_t &nKey) {
+             nKey = Port();
+             ASSERT_EQ(ZODuvavi_SetSourceMediaDataCB(nKey, OnFeedingSource, 1, g_szUserA), 1);
+             ZODuvaviCtl_PushSourceData(nKey, Bytes("x"), 1, 0);
+         },
+         [](int32_t nKey) { return ZODuvavi_SetSourceMediaDataCB(nKey, OnFeedingSource, 1, g_szUserB) == 1; }},
+        {"stream stopped",
+         [this](int32_t &nKey) {
+             nKey = TalkStream(20010, OnFeedingStream);
+             REZA_DuruvoCtl_PushData(nKey, Bytes("x"), 1, 0);
+         },
+         [](int32_t nKey) { return ZOLT_RM_StopStream(nKey) == 0; }},
+        {"stream library's callbacks replaced",
+         [this](int32_t &nKey) {
+             nKey = TalkStream(20012, OnFeedingStream);
+             REZA_DuruvoCtl_PushData(nKey, Bytes("x"), 1, 0);
+         },
+         [](int32_t) { return ZOLT_RM_Init(128, OnRmError, OnFeedingStream, OnRmAudio, OnRmLog) == 0; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        g_bFeeding = true;
+        g_nFed = 0;
+        int32_t nKey = 0;
+        c.start(nKey);
+        ASSERT_TRUE(WaitUntil([] { return g_nFed > 20; }));
+        std::atomic<bool> bReturned{false};
+        bool bOk = false;
+        std::thread releaser([&] {
+            bOk = c.release(nKey);
+            bReturned = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return bReturned.load(); })) << "the release waited for the feeding to end";
+        g_bFeeding = false;
+        releaser.join();
+        EXPECT_TRUE(bOk);
+        ASSERT_EQ(ZODuvaviCtl_Flush(), 0);
+        ASSERT_EQ(REZA_DuruvoCtl_Flush(), 0);
+    }
+}
+
 TEST_F(MediaLibsTest, NoStreamCallbackRunsAfterItsSessionIsStopped)
 {
     for (int nRound = 0; nRound < 20; ++nRound) {

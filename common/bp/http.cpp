@@ -209,7 +209,7 @@ public:
         curl_mime_filedata(pPart, pszFile);
         curl_easy_setopt(m_pCurl, CURLOPT_MIMEPOST, m_pForm);
     }
-    CURLcode Perform() { return curl_easy_perform(m_pCurl); }
+    CURLcode Perform() { return PerformHttpTransfer(m_pCurl); }
     // The HTTP status of the response, -1 when none arrived.
     long Status() const
     {

@@ -119,7 +119,13 @@ void CCallbackThread::Quiesce(int64_t nKey, bool bDrop)
     }
     if (std::this_thread::get_id() == m_threadId)
         return;
-    m_idle.wait(lock, [&] { return !m_bBusy || (nKey != kAnyKey && m_nBusyKey != nKey); });
+    if (!m_bBusy || (nKey != kAnyKey && m_nBusyKey != nKey))
+        return;
+    // Only the task running now can hold the old registration: those after it read the new
+    // one. Waiting for the thread to be idle instead starves while data keeps coming, since
+    // the thread goes from one task to the next without letting the lock go.
+    const uint64_t nRunning = m_nStarted;
+    m_idle.wait(lock, [&] { return m_nFinished >= nRunning; });
 }
 
 bool CCallbackThread::Flush()
@@ -148,11 +154,13 @@ void CCallbackThread::Run()
         m_nBusyKey = m_queue.front().first;
         m_queue.pop_front();
         m_bBusy = true;
+        ++m_nStarted;
         lock.unlock();
         task();
         task = nullptr;  // whatever the task holds goes before the release is told
         lock.lock();
         m_bBusy = false;
+        ++m_nFinished;
         m_idle.notify_all();
     }
 }

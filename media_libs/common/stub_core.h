@@ -63,8 +63,10 @@ public:
     ~CCallbackThread();  // drops what is queued and joins
 
     void Post(int64_t nKey, std::function<void()> task);
-    // Drops the key's queued tasks when bDrop, then waits until no task of the key runs
-    // (kAnyKey: until no task at all runs). Returns at once on the callback thread.
+    // Drops the key's queued tasks when bDrop, then waits until the task of the key running
+    // now, if any, has ended (kAnyKey: whatever task runs now). Tasks read the registrations
+    // when they start, so none after this returns sees what the caller replaced. Returns at
+    // once on the callback thread.
     void Quiesce(int64_t nKey, bool bDrop);
     // Waits until the queue is empty and nothing runs; false on the callback thread.
     bool Flush();
@@ -79,6 +81,8 @@ private:
     std::deque<std::pair<int64_t, std::function<void()>>> m_queue;
     bool m_bBusy = false;
     int64_t m_nBusyKey = 0;
+    uint64_t m_nStarted = 0;   // tasks begun; the running one is number m_nStarted
+    uint64_t m_nFinished = 0;
     bool m_bStop = false;
     std::thread m_thread;  // started by the first Post
     std::thread::id m_threadId;
