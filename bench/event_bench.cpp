@@ -52,16 +52,15 @@ std::string RandomBytes(size_t n, unsigned nSeed)
     return s;
 }
 
-// One notification as a camera sends it: request line, headers, JSON with the pictures.
-std::string Notification(int nIndex, const std::string &strScene, const std::string &strPlate)
+// One notification as a camera sends it: request line, headers, JSON with the pictures; its
+// plate "B000000" is numbered in place before each send.
+std::string Notification(const std::string &strScene, const std::string &strPlate)
 {
-    char szPlate[16];
-    snprintf(szPlate, sizeof(szPlate), "B%06d", nIndex);
     std::string strBody = std::string("{\"Reference\":\"bench\",\"DeviceID\":\"CAM-1\",\"NotificationType\":1,"
                                       "\"TimeStamp\":1700000000,\"StructureInfo\":{\"ObjInfo\":{\"VehicleNum\":1,"
                                       "\"VehicleInfoList\":[{\"Position\":\"1,2,3,4\",\"TriggerType\":1,"
                                       "\"PlateAttributeInfo\":{\"PlateNo\":\"") +
-                          szPlate +
+                          "B000000" +
                           "\",\"Color\":2,\"Type\":1}}]},\"ImageNum\":2,\"ImageInfoList\":["
                           "{\"Index\":1,\"Type\":1,\"Format\":1,\"Width\":1920,\"Height\":1080,\"Size\":" +
                           std::to_string(strScene.size()) + ",\"Data\":\"" + Base64(strScene) +
@@ -110,7 +109,7 @@ void ReadUntilClosed(int fd)
 class NumberedRequest {
 public:
     NumberedRequest(const std::string &strScene, const std::string &strPlate)
-        : m_strText(Notification(0, strScene, strPlate)), m_nPlateAt(m_strText.find("\"B000000\"") + 2)
+        : m_strText(Notification(strScene, strPlate)), m_nPlateAt(m_strText.find("\"B000000\"") + 2)
     {
     }
     // The JSON body alone, in the same buffer, for a client that writes its own head.

@@ -103,25 +103,21 @@ public:
     // requests already answered.
     void post(CItem item)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cvRoom.wait(lock, [&] { return m_queue.empty() || m_nQueued + item.nCap <= ALARM_QUEUE_BUDGET; });
-        m_nQueued += item.nCap;
-        m_nPosted++;
-        m_queue.push_back(std::move(item));
-        m_cvWork.notify_one();
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cvRoom.wait(lock, [&] { return m_queue.empty() || m_nQueued + item.nCap <= ALARM_QUEUE_BUDGET; });
+            m_nQueued += item.nCap;
+            m_nPosted++;
+            m_queue.push_back(std::move(item));
+        }
+        Wake();
     }
 
-    // What is queued is still handled; then the thread ends.
-    void finish()
+    // Hands the request to its handler, then keeps its buffer.
+    void run(CItem &item)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_bFinish = true;
-        }
-        m_cvWork.notify_one();
-        Stop();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bFinish = false;
+        item.pfHandler(item.strPeer.c_str(), 0, item.pText.get());
+        keepSpare(std::move(item.pText), item.nCap);
     }
 
     // A buffer a handled request left, or null.
@@ -154,22 +150,26 @@ public:
     }
 
 protected:
+    // What is queued when Stop comes is still handled; then the body ends.
     int32_t Thread() override
     {
         for (;;) {
             CItem item;
             {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_cvWork.wait(lock, [&] { return !m_queue.empty() || m_bFinish; });
-                if (m_queue.empty())
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_queue.empty()) {
+                    item = std::move(m_queue.front());
+                    m_queue.pop_front();
+                    m_nQueued -= item.nCap;
+                }
+            }
+            if (item.pfHandler == nullptr) {
+                if (!WaitForWork(IDLE_MS) && queueEmpty())
                     return 0;
-                item = std::move(m_queue.front());
-                m_queue.pop_front();
-                m_nQueued -= item.nCap;
+                continue;
             }
             m_cvRoom.notify_all();
-            item.pfHandler(item.strPeer.c_str(), 0, item.pText.get());
-            keepSpare(std::move(item.pText), item.nCap);
+            run(item);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_nDone++;
@@ -188,15 +188,21 @@ public:
     }
 
 private:
+    bool queueEmpty()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_queue.empty();
+    }
+
     static constexpr size_t SPARES = 2;
+    // The idle wait's bound; post and Stop end it sooner.
+    static constexpr uint32_t IDLE_MS = 1000;
     std::mutex m_mutex;
-    std::condition_variable m_cvWork;
-    std::condition_variable m_cvRoom;
+    std::condition_variable m_cvRoom;   // room in the queue, and requests handled
     std::deque<CItem> m_queue;
     size_t m_nQueued = 0;
     uint64_t m_nPosted = 0;   // requests queued and handled, for waitIdle
     uint64_t m_nDone = 0;
-    bool m_bFinish = false;
     std::vector<std::pair<std::unique_ptr<char[]>, size_t>> m_spares;
 };
 
@@ -319,7 +325,7 @@ int32_t CAlarmServerThreadKEPO_Old::Thread()
     m_conns.clear();
     plat::CloseSocket(fdListen);
     if (m_bWorker)
-        m_pWorker->finish();   // requests already answered still reach their handlers
+        m_pWorker->Stop();   // requests already answered still reach their handlers
     return 0;
 }
 
@@ -534,6 +540,10 @@ void CAlarmServerThreadKEPO_Old::finish(CConnection &conn)
     NotificationHandler pfHandler = route(conn.pBuf.get(), bAnswer);
     if (bAnswer)
         sendReply(conn.fd);
+    if (pfHandler == nullptr) {
+        close(conn);
+        return;
+    }
     // The peer is let go before the parse: it has had its answer, and the next camera's
     // request can come in while this one is parsed.
     CNotificationWorker::CItem item;
@@ -542,14 +552,10 @@ void CAlarmServerThreadKEPO_Old::finish(CConnection &conn)
     item.nCap = conn.nCap;
     item.strPeer = std::move(conn.strPeer);
     close(conn);
-    if (pfHandler == nullptr) {
-        m_pWorker->keepSpare(std::move(item.pText), item.nCap);
-    } else if (m_bWorker) {
+    if (m_bWorker)
         m_pWorker->post(std::move(item));
-    } else {
-        pfHandler(item.strPeer.c_str(), 0, item.pText.get());
-        m_pWorker->keepSpare(std::move(item.pText), item.nCap);
-    }
+    else
+        m_pWorker->run(item);
 }
 
 // Answered with an error status, then read to its end and dropped: closing a socket with

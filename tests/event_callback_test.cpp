@@ -345,9 +345,7 @@ TEST_F(EventTest, VehicleWithoutCallbackIsLoggedNotParsed)
     const auto mark = LogTail::Instance().Mark();
     EXPECT_EQ(Post(evt::kStructurePath, evt::VehicleBody("X1", 1, {})).status, 200);
     // The answer goes out before the handler runs: wait for its line.
-    for (int i = 0; i < 40 && LogTail::Instance().Count(mark, "Parse Vehicle Info data error") == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(LogTail::Instance().Count(mark, "Parse Vehicle Info data error"), 1);
+    EXPECT_EQ(LogTail::Instance().CountWhenWritten(mark, "Parse Vehicle Info data error"), 1);
     EXPECT_EQ(LogTail::Instance().Count(mark, "Parse Struct Alarm data start"), 0);
 }
 

@@ -3,12 +3,12 @@
 #ifndef QUELMAR_TESTS_LOG_TAIL_H
 #define QUELMAR_TESTS_LOG_TAIL_H
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "common/bp/bp_log.h"
 #include "test_sys.h"
