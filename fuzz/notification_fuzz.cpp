@@ -1,11 +1,17 @@
 // libFuzzer target for the notification parsers: any bytes a peer may post, as the request
-// text the listener hands over. A record must only ever point at what it owns.
+// text the listener hands over, in a copy and lent as the listener lends its buffer. A
+// record must only ever point at what it owns, both give the same record, and a lent text
+// is as it was after each parse.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "src/alarmParse_KEPO.h"
+#include "src/lent_request.h"
+#include "src/listener_framing.h"
 
 using namespace ns_Marobi;
 
@@ -45,14 +51,42 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+// The plate and picture sizes of the vehicle record parsed from pszText.
+std::string VehicleSummary(const char *pszText)
+{
+    VehicleInfoData st{};
+    std::string strSummary = std::to_string(parseVehicleInfoData(pszText, &st));
+    if (strSummary == "0")
+        CheckVehicle(st);
+    strSummary += std::string("|") + st.PlateAttributeInfo.szPlateNo;
+    for (uint32_t i = 0; i < st.udwImageNum; ++i)
+        strSummary += "|" + std::to_string(st.ImageInfoList[i].Size);
+    freeVehicleInfo(st);
+    return strSummary;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
     const std::string strText(reinterpret_cast<const char *>(pData), nSize);   // the listener's terminator
 
-    VehicleInfoData stVehicle{};
-    if (parseVehicleInfoData(strText.c_str(), &stVehicle) == 0)
-        CheckVehicle(stVehicle);
-    freeVehicleInfo(stVehicle);
+    VehicleSummary(strText.c_str());
+    {
+        // As the listener hands it over: cut where its framing ended it, in a buffer of its own.
+        CRequestFraming framing;
+        framing.Feed(strText.data(), nSize);
+        const size_t nLen = framing.State() == CRequestFraming::FRAME_COMPLETE ? framing.Length() : nSize;
+        const std::string strRequest = strText.substr(0, nLen);
+        const std::string strVehicle = VehicleSummary(strRequest.c_str());
+        std::vector<char> lent(strRequest.begin(), strRequest.end());
+        lent.resize(nLen + 1 + LENT_TEXT_SLACK, '\0');
+        CLentRequest lending(lent.data(), nLen, !framing.SawBackslash());
+        Check(VehicleSummary(lent.data()) == strVehicle);
+        Check(memcmp(lent.data(), strRequest.data(), nLen) == 0);
+        KepoReportInfo stReport{};
+        ParseKEPOEventMsg(lent.data(), &stReport);
+        freeReportInfo(stReport);
+        Check(memcmp(lent.data(), strRequest.data(), nLen) == 0);
+    }
 
     KepoReportInfo stReport{};
     if (ParseKEPOEventMsg(strText.c_str(), &stReport) == 0)

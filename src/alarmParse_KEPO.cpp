@@ -26,6 +26,7 @@
 
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
+#include "src/lent_request.h"
 #include "src/sdk_codes.h"
 
 namespace ns_Marobi {
@@ -49,6 +50,7 @@ const AlarmTypeEntry ALARM_TYPES[] = {
 
 std::atomic<bool> g_bFastPath{true};
 thread_local bool t_bLastFast = false;
+thread_local bool t_bLastInLent = false;
 
 // A "\u" escape of a lone low surrogate, which cJSON refuses and the fast parser would
 // write as three bytes; seen through the one place an escape's code point passes.
@@ -101,15 +103,27 @@ public:
     static constexpr size_t MAX_NUMBER_CHARS = 63;  // cJSON reads no longer number
     static constexpr size_t SPAN_MIN = 256;
 
-    void Reset()
+    // bKeepQuotes: the text is the caller's, lent, and every closing quote the parser turns
+    // into a terminator is noted, to be put back.
+    void Reset(bool bKeepQuotes)
     {
         m_arena.Reset();
         m_stack.clear();
         m_spans.clear();
+        m_quotes.clear();
+        m_bKeepQuotes = bKeepQuotes;
         m_pRoot = nullptr;
         m_pszKey = nullptr;
     }
     cJSON *Root() const { return m_stack.empty() ? m_pRoot : nullptr; }
+    // Puts back the quotes the parse turned into terminators: a text without escapes is
+    // then as it was.
+    void RestoreQuotes()
+    {
+        for (char *p : m_quotes)
+            *p = '"';
+        m_quotes.clear();
+    }
     size_t Length(const char *pszText) const
     {
         for (const TextSpan &span : m_spans)
@@ -145,14 +159,16 @@ public:
     }
     bool String(const char *pszText, rapidjson::SizeType nLen, bool)
     {
+        KeepQuote(pszText, nLen);
         cJSON *p = m_arena.New(cJSON_String);
         p->valuestring = const_cast<char *>(pszText);
         if (nLen >= SPAN_MIN)
             m_spans.push_back({pszText, nLen});
         return Add(p);
     }
-    bool Key(const char *pszText, rapidjson::SizeType, bool)
+    bool Key(const char *pszText, rapidjson::SizeType nLen, bool)
     {
+        KeepQuote(pszText, nLen);
         m_pszKey = pszText;
         return true;
     }
@@ -162,6 +178,12 @@ public:
     bool EndArray(rapidjson::SizeType) { return Close(); }
 
 private:
+    // Without escapes a text lies where it was read, so its terminator sits on its quote.
+    void KeepQuote(const char *pszText, rapidjson::SizeType nLen)
+    {
+        if (m_bKeepQuotes)
+            m_quotes.push_back(const_cast<char *>(pszText) + nLen);
+    }
     // Appends as cJSON links a list: each node's prev is the one before, the first's the last.
     bool Add(cJSON *p)
     {
@@ -201,12 +223,14 @@ private:
     CNodeArena m_arena;
     std::vector<cJSON *> m_stack;
     std::vector<TextSpan> m_spans;
+    std::vector<char *> m_quotes;
+    bool m_bKeepQuotes = false;
     cJSON *m_pRoot = nullptr;
     const char *m_pszKey = nullptr;
 };
 
-// What one thread keeps between fast parses: the copy of the body the parser writes into,
-// and the tree builder with its nodes.
+// What one thread keeps between fast parses: the copy of the body the parser writes into
+// (when the text is not lent), and the tree builder with its nodes.
 struct CInsituScratch {
     std::unique_ptr<char[]> pText;
     size_t nCapacity = 0;
@@ -214,6 +238,21 @@ struct CInsituScratch {
     bool bBusy = false;
 };
 thread_local CInsituScratch t_scratch;
+
+// A body the parser may write into, followed by its terminator and the slack of zeros,
+// parsed where it lies; null when the fast parser refuses it.
+cJSON *ParseWritable(char *pszBody, CInsituScratch &scratch, bool bKeepQuotes)
+{
+    scratch.builder.Reset(bKeepQuotes);
+    t_bLoneSurrogate = false;
+    rapidjson::InsituStringStream stream(pszBody);
+    rapidjson::GenericReader<CJsonUtf8, CJsonUtf8> reader;
+    constexpr unsigned FLAGS =
+        rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
+    if (reader.Parse<FLAGS>(stream, scratch.builder).IsError() || t_bLoneSurrogate)
+        return nullptr;
+    return scratch.builder.Root();
+}
 
 // The body parsed in place in this thread's copy of it; null when the fast parser refuses
 // the text (the copy is then spoilt, the caller's text is not).
@@ -232,20 +271,14 @@ cJSON *ParseInPlace(const char *pszBody, CInsituScratch &scratch)
     }
     memcpy(scratch.pText.get(), pszBody, nLen + 1);
     memset(scratch.pText.get() + nLen + 1, 0, SIMD_SLACK);
-    scratch.builder.Reset();
-    t_bLoneSurrogate = false;
-    rapidjson::InsituStringStream stream(scratch.pText.get());
-    rapidjson::GenericReader<CJsonUtf8, CJsonUtf8> reader;
-    constexpr unsigned FLAGS =
-        rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
-    if (reader.Parse<FLAGS>(stream, scratch.builder).IsError() || t_bLoneSurrogate)
-        return nullptr;
-    return scratch.builder.Root();
+    return ParseWritable(scratch.pText.get(), scratch, false);
 }
 
 // The parsed body of a request for the length of one parse: from its first '{' to its
-// end, when a '}' is there too. The fast parser reads a copy in place; whatever it refuses
-// goes to cJSON_Parse as before, so every text is read as cJSON reads it.
+// end, when a '}' is there too. The fast parser reads in place, in the listener's lent
+// buffer when its text has no escapes (its quotes are put back when the parse is refused
+// and when the document ends), else in a copy; whatever it refuses goes to cJSON_Parse as
+// before, so every text is read as cJSON reads it.
 class CJsonDoc {
 public:
     explicit CJsonDoc(const char *pszBuf)
@@ -253,25 +286,39 @@ public:
         const char *pszBody = strchr(pszBuf, '{');
         if (pszBody == nullptr || strchr(pszBuf, '}') == nullptr)
             return;
+        t_bLastInLent = false;
         if (g_bFastPath.load() && !t_scratch.bBusy) {
             t_scratch.bBusy = true;
-            m_pRoot = ParseInPlace(pszBody, t_scratch);
+            const CLentRequest *pLent = CLentRequest::For(pszBuf);
+            const bool bInLent = pLent != nullptr && pLent->NoBackslash();
+            m_pRoot = bInLent ? ParseWritable(pLent->Text() + (pszBody - pszBuf), t_scratch, true)
+                              : ParseInPlace(pszBody, t_scratch);
             if (m_pRoot != nullptr) {
                 m_pScratch = &t_scratch;
+                m_bInLent = bInLent;
                 t_bLastFast = true;
+                t_bLastInLent = bInLent;
                 return;
             }
+            t_scratch.builder.RestoreQuotes();
             t_scratch.bBusy = false;
         }
         t_bLastFast = false;
         m_pRoot = cJSON_Parse(pszBody);
     }
-    ~CJsonDoc()
+    ~CJsonDoc() { close(); }
+    // Ends the document early; a lent text is whole again (for a log line that shows it).
+    void close()
     {
-        if (m_pScratch != nullptr)
+        if (m_pScratch != nullptr) {
+            if (m_bInLent)
+                m_pScratch->builder.RestoreQuotes();
             m_pScratch->bBusy = false;
-        else
+        } else {
             cJSON_Delete(m_pRoot);
+        }
+        m_pScratch = nullptr;
+        m_pRoot = nullptr;
     }
     CJsonDoc(const CJsonDoc &) = delete;
     CJsonDoc &operator=(const CJsonDoc &) = delete;
@@ -285,6 +332,7 @@ public:
 private:
     cJSON *m_pRoot = nullptr;
     CInsituScratch *m_pScratch = nullptr;
+    bool m_bInLent = false;
 };
 
 const cJSON *Member(const cJSON *pObject, const char *pszName)
@@ -529,6 +577,7 @@ int32_t ParseKEPOEventMsg(const char *pszBuf, KepoReportInfo *pstReportInfo)
     pstReportInfo->nReportType = QUELMAR_REPORT_RES_INFOS;
     const int32_t nNum = cJSON_GetArraySize(pResInfos);
     if (nNum == 0) {
+        doc.close();
         WRITE_LOG(4, "ParseKEPOEventMsg, Event info list is empty, Buf : %s", pszBuf);
         return CODE_EMPTY_EVENT_LIST;
     }
@@ -612,6 +661,11 @@ void SetJsonFastPathForTest(bool bOn)
 bool LastParseWasFastForTest()
 {
     return t_bLastFast;
+}
+
+bool LastParseWasInLentTextForTest()
+{
+    return t_bLastInLent;
 }
 
 void freeReportInfo(KepoReportInfo &stReportInfo)

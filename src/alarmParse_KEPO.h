@@ -21,9 +21,11 @@ int32_t parseGateAlarmInfo(const char *pszBuf, GateAlarmInfo *pstAlarmInfo);
 int32_t getAlarmTypeCode(const char *pszAlarmType);
 
 // For tests only: switch the in-place parser off (every text then goes to cJSON_Parse), and
-// tell whether the last parse on this thread was read in place.
+// tell whether the last parse on this thread was read in place, and whether in the text a
+// listener lent (see src/lent_request.h) rather than in a copy.
 void SetJsonFastPathForTest(bool bOn);
 bool LastParseWasFastForTest();
+bool LastParseWasInLentTextForTest();
 
 // Free what a parsed record owns and empty its pointers; safe on a record owning nothing.
 void freeReportInfo(KepoReportInfo &stReportInfo);

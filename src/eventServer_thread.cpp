@@ -18,6 +18,7 @@
 #include "common/bp/bp_log.h"
 #include "platform/net.h"
 #include "src/kepo_body.h"
+#include "src/lent_request.h"
 
 namespace ns_Marobi {
 
@@ -92,8 +93,10 @@ public:
     struct CItem {
         NotificationHandler pfHandler = nullptr;
         std::string strPeer;
-        std::unique_ptr<char[]> pText;
+        std::unique_ptr<char[]> pText;   // nLen bytes, the terminator, the lent text's slack
         size_t nCap = 0;
+        size_t nLen = 0;
+        bool bNoBackslash = false;
     };
 
     ~CNotificationWorker() override { Stop(); }
@@ -113,10 +116,13 @@ public:
         Wake();
     }
 
-    // Hands the request to its handler, then keeps its buffer.
+    // Hands the request to its handler, lent for parsing in place, then keeps its buffer.
     void run(CItem &item)
     {
-        item.pfHandler(item.strPeer.c_str(), 0, item.pText.get());
+        {
+            CLentRequest lent(item.pText.get(), item.nLen, item.bNoBackslash);
+            item.pfHandler(item.strPeer.c_str(), 0, item.pText.get());
+        }
         keepSpare(std::move(item.pText), item.nCap);
     }
 
@@ -210,7 +216,7 @@ private:
 struct CAlarmServerThreadKEPO_Old::CConnection {
     int fd = -1;
     std::string strPeer;
-    std::unique_ptr<char[]> pBuf;   // nCap bytes: the request and its terminating zero
+    std::unique_ptr<char[]> pBuf;   // nCap bytes for the request and its terminator, then the lent text's slack
     size_t nCap = 0;
     size_t nLen = 0;
     CRequestFraming framing;
@@ -461,7 +467,7 @@ bool CAlarmServerThreadKEPO_Old::growBuffer(CConnection &conn)
     const size_t nMore = conn.nCap == 0 ? 0 : nNewCap - conn.nCap;
     if (nNewCap <= conn.nCap || m_nBuffered + nMore > ALARM_BUFFER_BUDGET)
         return false;
-    std::unique_ptr<char[]> pNew(new char[nNewCap]);
+    std::unique_ptr<char[]> pNew(new char[nNewCap + LENT_TEXT_SLACK]);
     if (conn.nLen != 0)
         memcpy(pNew.get(), conn.pBuf.get(), conn.nLen);
     conn.pBuf = std::move(pNew);
@@ -532,6 +538,7 @@ void CAlarmServerThreadKEPO_Old::finish(CConnection &conn)
     if (conn.pBuf == nullptr)
         growBuffer(conn);   // the first slice is always within the budget
     conn.pBuf[conn.nLen] = '\0';
+    memset(conn.pBuf.get() + conn.nLen + 1, 0, LENT_TEXT_SLACK);
     if (!IsRunning()) {
         close(conn);
         return;
@@ -550,6 +557,8 @@ void CAlarmServerThreadKEPO_Old::finish(CConnection &conn)
     item.pfHandler = pfHandler;
     item.pText = std::move(conn.pBuf);
     item.nCap = conn.nCap;
+    item.nLen = conn.nLen;
+    item.bNoBackslash = !conn.framing.SawBackslash();
     item.strPeer = std::move(conn.strPeer);
     close(conn);
     if (m_bWorker)

@@ -20,6 +20,7 @@ const char *CRequestFraming::scanString(const char *p, const char *pEnd)
         const char *pStop = pQuote != nullptr ? pQuote : pEnd;
         const char *pSlash = static_cast<const char *>(memchr(p, '\\', static_cast<size_t>(pStop - p)));
         if (pSlash != nullptr) {
+            m_bBackslash = true;
             if (pSlash + 1 == pEnd) {
                 m_bEscape = true;   // the escaped byte comes in the next chunk
                 return pEnd;
@@ -51,8 +52,10 @@ const char *CRequestFraming::scanBody(const char *p, const char *pEnd)
             ++m_nClose;
         else if (c == '"' && m_nOpen != 0)
             m_bInString = true;
-        else
+        else {
+            m_bBackslash |= c == '\\';
             continue;
+        }
         if (c != '"' && m_nOpen == m_nClose && m_nOpen != 0) {
             m_eState = FRAME_COMPLETE;
             return p;

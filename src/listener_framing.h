@@ -26,6 +26,8 @@ public:
     // Complete: the request's length, up to and including the brace that balanced it (what
     // follows is not part of it). Otherwise: the bytes scanned so far.
     size_t Length() const { return m_nLength; }
+    // Whether a '\\' was among the bytes scanned, in a string or out of one.
+    bool SawBackslash() const { return m_bBackslash; }
 
 private:
     const char *scanString(const char *p, const char *pEnd);
@@ -37,6 +39,7 @@ private:
     size_t m_nClose = 0;
     bool m_bInString = false;
     bool m_bEscape = false;
+    bool m_bBackslash = false;
     EState m_eState = FRAME_NEED_MORE;
 };
 

@@ -1,8 +1,10 @@
 // The in-place parser against cJSON_Parse: for a table of notification texts both give the
-// same result, the same records byte for byte and the same log lines.
+// same result, the same records byte for byte and the same log lines, whether the parser
+// reads a copy or the listener's own buffer, which it must leave as it found it.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "event_test_util.h"
 #include "log_tail.h"
 #include "src/alarmParse_KEPO.h"
+#include "src/lent_request.h"
+#include "src/listener_framing.h"
 
 using namespace ns_Marobi;
 
@@ -33,7 +37,9 @@ struct Outcome {
     int32_t nVehicle = 0, nReport = 0, nGate = 0;
     std::string strVehicle, strReport, strGate;
     std::vector<std::string> logs;
-    bool bFast = false;   // the vehicle parse was read in place
+    bool bFast = false;     // the vehicle parse was read in place
+    bool bInLent = false;   // ... and in the lent text itself
+    bool bTextKept = true;  // every lent text was as it was after its parse
 
     bool operator==(const Outcome &o) const
     {
@@ -48,15 +54,46 @@ std::string Bytes(const T &st)
     return std::string(reinterpret_cast<const char *>(&st), sizeof(st));
 }
 
-Outcome ParseAll(const std::string &strText, bool bFast)
+// The text as the listener lends it to the handlers: its own buffer with the terminator and
+// the slack, marked free of backslashes as the listener's framing found it.
+class LentText {
+public:
+    LentText(const std::string &strText, bool bLend, Outcome &o) : m_strText(strText), m_o(o)
+    {
+        m_buf.assign(strText.begin(), strText.end());
+        m_buf.resize(strText.size() + 1 + LENT_TEXT_SLACK, '\0');
+        CRequestFraming framing;
+        framing.Feed(strText.data(), strText.size());
+        if (bLend)
+            m_pLent = std::make_unique<CLentRequest>(m_buf.data(), strText.size(), !framing.SawBackslash());
+    }
+    ~LentText()
+    {
+        m_pLent.reset();
+        m_o.bTextKept &= std::string(m_buf.data(), m_strText.size()) == m_strText;
+    }
+    const char *c_str() const { return m_buf.data(); }
+
+private:
+    const std::string &m_strText;
+    Outcome &m_o;
+    std::vector<char> m_buf;
+    std::unique_ptr<CLentRequest> m_pLent;
+};
+
+Outcome ParseAll(const std::string &strText, bool bFast, bool bLend = false)
 {
     SetJsonFastPathForTest(bFast);
     Outcome o;
     const auto mark = LogTail::Instance().Mark();
 
     VehicleInfoData stVehicle{};
-    o.nVehicle = parseVehicleInfoData(strText.c_str(), &stVehicle);
-    o.bFast = LastParseWasFastForTest();
+    {
+        LentText text(strText, bLend, o);
+        o.nVehicle = parseVehicleInfoData(text.c_str(), &stVehicle);
+        o.bFast = LastParseWasFastForTest();
+        o.bInLent = LastParseWasInLentTextForTest();
+    }
     VehicleInfoData stFlat = stVehicle;
     stFlat.ImageInfoList = nullptr;
     o.strVehicle = Bytes(stFlat);
@@ -70,7 +107,10 @@ Outcome ParseAll(const std::string &strText, bool bFast)
     freeVehicleInfo(stVehicle);
 
     KepoReportInfo stReport{};
-    o.nReport = ParseKEPOEventMsg(strText.c_str(), &stReport);
+    {
+        LentText text(strText, bLend, o);
+        o.nReport = ParseKEPOEventMsg(text.c_str(), &stReport);
+    }
     KepoReportInfo stReportFlat = stReport;
     stReportFlat.stEventInfo.pstExtraResInfos = nullptr;
     o.strReport = Bytes(stReportFlat);
@@ -80,7 +120,10 @@ Outcome ParseAll(const std::string &strText, bool bFast)
     freeReportInfo(stReport);
 
     GateAlarmInfo stGate{};
-    o.nGate = parseGateAlarmInfo(strText.c_str(), &stGate);
+    {
+        LentText text(strText, bLend, o);
+        o.nGate = parseGateAlarmInfo(text.c_str(), &stGate);
+    }
     o.strGate = Bytes(stGate);
 
     o.logs = Messages(mark);
@@ -117,6 +160,7 @@ TEST(ParsePaths, InPlaceAndCJsonGiveTheSameRecords)
         {Vehicle("ABC123", {evt::GoodPicture(strPicture, 1), evt::GoodPicture(evt::Picture(3001, 4), 2)}), true},
         {evt::AlarmBody("ParkInputIO", 102), true},
         {evt::ResInfosBody(1030), true},
+        {"{\"ResInfos\":[],\"Action\":1}", true},   // logs the text while its document is open
         {evt::GateBody("CAM-1", "2024-01-02 03:04:05", 3), true},
         // Escapes and unicode, a zero character ending a text early.
         {Vehicle("A\\\"B\\\\C\\/D\\n\\t\\b\\f\\r"), true},
@@ -172,11 +216,18 @@ TEST(ParsePaths, InPlaceAndCJsonGiveTheSameRecords)
         const std::string strText = evt::HttpRequest(evt::kGatePath, c.strBody);
         const Outcome fast = ParseAll(strText, true);
         const Outcome slow = ParseAll(strText, false);
+        const Outcome lent = ParseAll(strText, true, true);
         const std::string strShown = c.strBody.substr(0, 120);
         EXPECT_EQ(fast.bFast, c.bFast) << strShown;
         EXPECT_FALSE(slow.bFast) << strShown;
+        EXPECT_FALSE(fast.bInLent) << strShown;
         EXPECT_TRUE(fast == slow) << strShown;
         EXPECT_EQ(fast.logs, slow.logs) << strShown;
+        // Escapes move the texts they are in: such a text is parsed in a copy.
+        EXPECT_EQ(lent.bInLent, c.bFast && strText.find('\\') == std::string::npos) << strShown;
+        EXPECT_TRUE(lent == slow) << strShown;
+        EXPECT_EQ(lent.logs, slow.logs) << strShown;
+        EXPECT_TRUE(lent.bTextKept) << strShown;
     }
 }
 

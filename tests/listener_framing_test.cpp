@@ -19,6 +19,7 @@ struct FrameCase {
     std::string strBytes;
     CRequestFraming::EState eState;
     size_t nLength;   // when complete; npos: all of the bytes
+    bool bBackslash = false;   // a '\\' among the bytes: the body cannot be parsed where it lies
 };
 
 // Feeds the bytes in chunks of nChunk and returns the state the framing ends in.
@@ -36,8 +37,14 @@ TEST(ListenerFramingTest, EndsWhereTheBracesOutsideStringsBalance)
         {"plain body", kHead + "{\"a\":{\"b\":1}}", CRequestFraming::FRAME_COMPLETE, npos},
         {"'}' in a string", kHead + strPlate, CRequestFraming::FRAME_COMPLETE, npos},
         {"'{' in a string", kHead + "{\"PlateNo\":\"A{1\"}", CRequestFraming::FRAME_COMPLETE, npos},
-        {"escaped quote, then a brace", kHead + "{\"s\":\"x\\\"}\"}", CRequestFraming::FRAME_COMPLETE, npos},
-        {"escaped backslash ends the string", kHead + "{\"s\":\"x\\\\\"}", CRequestFraming::FRAME_COMPLETE, npos},
+        {"escaped quote, then a brace", kHead + "{\"s\":\"x\\\"}\"}", CRequestFraming::FRAME_COMPLETE, npos, true},
+        {"escaped backslash ends the string", kHead + "{\"s\":\"x\\\\\"}", CRequestFraming::FRAME_COMPLETE, npos,
+         true},
+        {"escape in a long string", kHead + "{\"s\":\"" + std::string(300, 'A') + "\\u0041\"}",
+         CRequestFraming::FRAME_COMPLETE, npos, true},
+        {"backslash outside strings", kHead + "{\"a\":1\\}", CRequestFraming::FRAME_COMPLETE, npos, true},
+        {"backslash in the head", "POST /a\\b HTTP/1.1\r\n\r\n{}", CRequestFraming::FRAME_COMPLETE, npos, true},
+        {"backslash after the balancing brace", kHead + "{}\\", CRequestFraming::FRAME_COMPLETE, kHead.size() + 2},
         {"bytes after the balancing brace", kHead + "{}\r\nGET / HTTP/1.1\r\n\r\n{", CRequestFraming::FRAME_COMPLETE,
          kHead.size() + 2},
         // Quotes before the body are not JSON: a quoted header value changes nothing.
@@ -56,6 +63,7 @@ TEST(ListenerFramingTest, EndsWhereTheBracesOutsideStringsBalance)
             CRequestFraming framing;
             EXPECT_EQ(FeedChunks(framing, c.strBytes, nChunk), c.eState);
             EXPECT_EQ(framing.Length(), c.nLength == npos ? c.strBytes.size() : c.nLength);
+            EXPECT_EQ(framing.SawBackslash(), c.bBackslash);
         }
     }
 }
