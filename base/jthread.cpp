@@ -141,8 +141,12 @@ void JThread::Wake()
 {
     if (!m_bLocksReady.load() || !m_bCondReady.load())
         return;   // set-up failed: there is no body to wake
-    CCriticalSectionGuard guard(m_csRun);
-    m_bWoken = 1;
+    {
+        CCriticalSectionGuard guard(m_csRun);
+        m_bWoken = 1;
+    }
+    // Woken after the lock is let go: a body woken under it would at once block on it
+    // again, and the waker would pay a second trip to the kernel to let it in.
     m_condStop.WakeAll();
 }
 

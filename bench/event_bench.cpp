@@ -1,8 +1,11 @@
 // Vehicle passages with two 200 KB pictures each, posted back to back over loopback by one
 // client: events per second reaching the host's callback and the latency from the first
 // byte sent to the callback; the same bytes to a TCP sink that only reads them, in rounds
-// that alternate with the library's. Then a passage over 1 MiB posted in turns from a plain
-// socket and by libcurl, whose latencies must match.
+// that alternate with the library's, and to a second sink that asks for the receive buffer
+// the listener asks for. Then a passage over 1 MiB posted in turns from a plain socket and
+// by libcurl, whose latencies must match.
+// Usage: event_bench [passages]   (3000 by default: a few hundred take well under a second,
+// and one stall of the machine then moves the figure by a tenth)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -26,6 +29,7 @@
 #include "QUELMARSDK.h"
 #include "base/marobi_func.h"
 #include "devsim/devsim.h"
+#include "src/eventServer_thread.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -179,10 +183,11 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The baseline: accepts and reads each connection to its end, nothing else.
+// The baseline: accepts and reads each connection to its end, nothing else; with
+// nRecvBuffer, each connection asks for that receive buffer first.
 class Sink {
 public:
-    Sink()
+    explicit Sink(int nRecvBuffer = 0)
     {
         m_fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -193,12 +198,14 @@ public:
         socklen_t nLen = sizeof(addr);
         getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &nLen);
         m_wPort = ntohs(addr.sin_port);
-        m_thread = std::thread([this] {
+        m_thread = std::thread([this, nRecvBuffer] {
             std::vector<char> buf(1 << 20);
             for (;;) {
                 int fd = accept(m_fd, nullptr, nullptr);
                 if (fd < 0 || m_bStop)
                     break;
+                if (nRecvBuffer > 0)
+                    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nRecvBuffer, sizeof(nRecvBuffer));
                 while (recv(fd, buf.data(), buf.size(), 0) > 0) {
                 }
                 close(fd);
@@ -254,7 +261,7 @@ double Ms(Clock::duration d)
 
 int main(int argc, char **argv)
 {
-    const int nCount = argc > 1 ? atoi(argv[1]) : 300;
+    const int nCount = argc > 1 ? atoi(argv[1]) : 3000;
     const std::string strLogDir = (std::filesystem::temp_directory_path() / "quelmar-event-bench").string();
     std::filesystem::create_directories(strLogDir);
     QUELMAR_SetLogPath(strLogDir.c_str());
@@ -296,10 +303,13 @@ int main(int argc, char **argv)
     // machine falls on both alike.
     constexpr int ROUNDS = 10;
     Sink sink;
+    Sink wideSink(ns_Marobi::ALARM_WIDE_RECV_BUFFER);
     PostAll(sink.Port(), request, nWarmFrom, nWarmFrom + 5, true);
+    PostAll(wideSink.Port(), request, nWarmFrom, nWarmFrom + 5, true);
     std::vector<double> latency;
     double dLibSeconds = 0;
     double dSinkSeconds = 0;
+    double dWideSeconds = 0;
     for (int r = 0; r < ROUNDS; ++r) {
         const size_t nFrom = static_cast<size_t>(nCount) * r / ROUNDS;
         const size_t nTo = static_cast<size_t>(nCount) * (r + 1) / ROUNDS;
@@ -321,18 +331,24 @@ int main(int argc, char **argv)
 
         const Clock::time_point t0 = Clock::now();
         PostAll(sink.Port(), request, nFrom, nTo, true);
-        dSinkSeconds += Ms(Clock::now() - t0) / 1000.0;
+        const Clock::time_point t1 = Clock::now();
+        dSinkSeconds += Ms(t1 - t0) / 1000.0;
+        PostAll(wideSink.Port(), request, nFrom, nTo, true);
+        dWideSeconds += Ms(Clock::now() - t1) / 1000.0;
     }
     std::sort(latency.begin(), latency.end());
     const double dLibRate = nCount / dLibSeconds;
     const double dMedian = latency[latency.size() / 2];
     const double dP99 = latency[std::min(latency.size() - 1, latency.size() * 99 / 100)];
     const double dSinkRate = nCount / dSinkSeconds;
+    const double dWideRate = nCount / dWideSeconds;
 
     printf("library (listener -> parse -> report thread -> callback): %.1f events/s\n", dLibRate);
     printf("  latency first byte sent -> callback: median %.2f ms, p99 %.2f ms\n", dMedian, dP99);
     printf("plain TCP sink, same bytes, read and dropped:           %.1f notifications/s\n", dSinkRate);
     printf("ratio library / sink: %.3f\n", dLibRate / dSinkRate);
+    printf("sink asking for the listener's %d KiB receive buffer: %.1f notifications/s, ratio library / it: %.3f\n",
+           ns_Marobi::ALARM_WIDE_RECV_BUFFER / 1024, dWideRate, dLibRate / dWideRate);
 
     // A passage over 1 MiB, posted in turns from a plain socket and by libcurl: the
     // callback's latency must not depend on the client.

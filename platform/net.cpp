@@ -91,6 +91,11 @@ int SetReuseAddr(int fd)
     return setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof(nOn)) == 0 ? 0 : -1;
 }
 
+int SetReceiveBuffer(int fd, int nBytes)
+{
+    return setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nBytes, sizeof(nBytes)) == 0 ? 0 : -1;
+}
+
 int LocalAddressToward(const char *pszIp, uint16_t wPort, int nTimeoutMs, std::string &strLocal)
 {
     if (pszIp == nullptr)

@@ -25,6 +25,8 @@ int ShutdownBoth(int fd);
 int WaitReady(int fd, short nEvents, int nTimeoutMs);
 int SetNonBlocking(int fd, bool bOn);
 int SetReuseAddr(int fd);
+// Asks for a receive buffer of nBytes (the system may round it); -1 when refused.
+int SetReceiveBuffer(int fd, int nBytes);
 // The local IPv4 address of a TCP connection started toward ip:port, waiting at most
 // nTimeoutMs for it to complete; -1 on a socket error.
 int LocalAddressToward(const char *pszIp, uint16_t wPort, int nTimeoutMs, std::string &strLocal);

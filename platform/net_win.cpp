@@ -135,6 +135,13 @@ int SetReuseAddr(int fd)
     return fd >= 0 ? 0 : -1;
 }
 
+int SetReceiveBuffer(int fd, int nBytes)
+{
+    return setsockopt(ToSocket(fd), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&nBytes), sizeof(nBytes)) == 0
+               ? 0
+               : -1;
+}
+
 int LocalAddressToward(const char *pszIp, uint16_t wPort, int nTimeoutMs, std::string &strLocal)
 {
     if (pszIp == nullptr)

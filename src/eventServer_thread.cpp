@@ -410,9 +410,12 @@ void CAlarmServerThreadKEPO_Old::acceptPending(int fdListen)
             continue;
         }
         WRITE_LOG(2, "Peer IP address : %s", strPeer.c_str());
-        if (std::count_if(m_conns.begin(), m_conns.end(), [](const auto &p) { return p->fd >= 0; }) >=
-            static_cast<std::ptrdiff_t>(ALARM_MAX_CONNECTIONS))
+        const size_t nOpen = static_cast<size_t>(
+            std::count_if(m_conns.begin(), m_conns.end(), [](const auto &p) { return p->fd >= 0; }));
+        if (nOpen >= ALARM_MAX_CONNECTIONS)
             dropQuietest();
+        if (nOpen < ALARM_WIDE_CONNECTIONS)
+            (void)plat::SetReceiveBuffer(fd, ALARM_WIDE_RECV_BUFFER);   // refused: the default serves
         auto pConn = std::make_unique<CConnection>();
         pConn->fd = fd;
         pConn->strPeer = strPeer;

@@ -37,6 +37,12 @@ constexpr size_t ALARM_BUFFER_BUDGET = 4 * ALARM_REQUEST_MAX;
 constexpr size_t ALARM_QUEUE_BUDGET = 2 * ALARM_REQUEST_MAX + 4;
 // The largest finished request buffer kept for the next connection.
 constexpr size_t ALARM_SPARE_MAX = 4 * 1024 * 1024;
+// The receive buffer a connection asks of the system while fewer than ALARM_WIDE_CONNECTIONS
+// others are open: a passage with its pictures then comes in without waiting for the
+// system's window to grow, one wake-up instead of many. Beyond that number the system's
+// default: idle peers can pin no more than that many wide buffers.
+constexpr int ALARM_WIDE_RECV_BUFFER = 2 * 1024 * 1024;
+constexpr size_t ALARM_WIDE_CONNECTIONS = 16;
 
 constexpr const char *NOTIFY_STRUCTURE_PATH = "/KEPO/V1.0/System/Event/Notification/Structure";
 constexpr const char *NOTIFY_GATE_PATH = "/KEPO/V1.0/System/Event/Notification/GateEventInfo";
