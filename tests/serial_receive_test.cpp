@@ -157,12 +157,26 @@ TEST_F(ReceiveTest, AChannelTakenOutGetsNothingAndACallbackMayStopItsOwnChannel)
 
 TEST_F(ReceiveTest, BindsTheFirstFreePortOfTheRangeAndStopsWithinASecond)
 {
-    StartThread();
-    const uint32_t dwPort = getBoundTransChanelPort();
+    // Other test programs bind and let go ports of the range meanwhile: a port below ours
+    // that one of them held at our bind may be free by the time it is looked at. A receiver
+    // that skips free ports leaves one below it on every try; a race does not recur.
+    uint32_t dwPort = 0;
+    uint32_t dwFreeBelow = 0;
+    for (int nTry = 0; nTry < 5; ++nTry) {
+        if (nTry > 0)
+            m_global->stopTransChanelThread();
+        StartThread();
+        dwPort = getBoundTransChanelPort();
+        dwFreeBelow = 0;
+        for (uint32_t dwBelow = TRANS_CHANEL_PORT_FIRST; dwBelow < dwPort && dwFreeBelow == 0; ++dwBelow)
+            if (udp::PortFree(static_cast<uint16_t>(dwBelow)))
+                dwFreeBelow = dwBelow;
+        if (dwFreeBelow == 0)
+            break;
+    }
     EXPECT_GE(dwPort, TRANS_CHANEL_PORT_FIRST);
     EXPECT_LE(dwPort, TRANS_CHANEL_PORT_LAST);
-    for (uint32_t dwBelow = TRANS_CHANEL_PORT_FIRST; dwBelow < dwPort; ++dwBelow)
-        EXPECT_FALSE(udp::PortFree(static_cast<uint16_t>(dwBelow))) << dwBelow;
+    EXPECT_EQ(dwFreeBelow, 0u) << "a free port below the bound port " << dwPort;
 
     const auto tStart = std::chrono::steady_clock::now();
     m_global->stopTransChanelThread();
