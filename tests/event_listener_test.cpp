@@ -16,6 +16,7 @@
 #include "devsim/devsim.h"
 #include "event_test_util.h"
 #include "log_tail.h"
+#include "src/alarmParse_KEPO.h"
 #include "src/eventServer_thread.h"
 
 using namespace ns_Marobi;
@@ -385,6 +386,66 @@ TEST_F(ListenerTest, CleanupIsPromptWhileAPeerStalls)
     EXPECT_EQ(stalled.ReadAll(), "");
     ASSERT_EQ(QUELMAR_Init(), 1) << "and a new listener starts again";
     ExpectServing();
+}
+
+namespace {
+
+// What the vehicle parser made of a request on the handler thread, and the text after it.
+struct Parsed {
+    int32_t nResult = -1;
+    std::string strPlate;
+    uint32_t dwPictureSize = 0;
+    bool bInLent = false;
+    std::string strTextAfter;
+};
+evt::Inbox<Parsed> g_parsed;
+
+void OnVehicleParse(const char *, int32_t, const char *pszBuf)
+{
+    Parsed p;
+    VehicleInfoData st{};
+    p.nResult = parseVehicleInfoData(pszBuf, &st);
+    p.bInLent = LastParseWasInLentTextForTest();
+    p.strPlate = st.PlateAttributeInfo.szPlateNo;
+    p.dwPictureSize = st.udwImageNum > 0 ? st.ImageInfoList[0].Size : 0;
+    freeVehicleInfo(st);
+    p.strTextAfter = pszBuf;
+    g_parsed.Put(p);
+}
+
+} // namespace
+
+// The handler parses a passage where the listener received it when its text has no
+// escapes, and in a copy when it has; either way it reads the same record and the text is
+// whole again once the parse is done.
+TEST_F(ListenerTest, HandlerParsesThePassageWhereItLiesUnlessItHasEscapes)
+{
+    g_parsed.Clear();
+    setVehicleInfoHandler(OnVehicleParse);
+    const std::string strPicture = evt::Picture(70000, 5);
+    const struct {
+        const char *pszName;
+        std::string strPlate;   // as sent
+        const char *pszPlate;   // as parsed
+        bool bInLent;
+    } cases[] = {
+        {"no escapes", "QM1234", "QM1234", true},
+        {"an escape in the plate", "QM\\u0031234", "QM1234", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const size_t nBefore = g_parsed.Size();
+        const std::string strRequest =
+            evt::HttpRequest(evt::kStructurePath, evt::VehicleBody(c.strPlate, 2, {evt::GoodPicture(strPicture, 1)}));
+        EXPECT_EQ(devsim::Device::SendRaw(ListenerPort(), strRequest, 3000), evt::PreparedReply());
+        ASSERT_TRUE(g_parsed.WaitFor(nBefore + 1, 3000));
+        const Parsed p = g_parsed.Items().back();
+        EXPECT_EQ(p.nResult, 0);
+        EXPECT_EQ(p.strPlate, c.pszPlate);
+        EXPECT_EQ(p.dwPictureSize, strPicture.size());
+        EXPECT_EQ(p.bInLent, c.bInLent);
+        EXPECT_EQ(p.strTextAfter, strRequest);
+    }
 }
 
 } // namespace
