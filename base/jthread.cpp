@@ -152,32 +152,28 @@ void JThread::Wake()
 
 bool JThread::WaitForWork(uint32_t dwMs)
 {
-    using namespace std::chrono;
-    const steady_clock::time_point deadline = steady_clock::now() + milliseconds(dwMs);
-    CCriticalSectionGuard guard(m_csRun);
-    // Wake sets the flag under this lock, so no wake is lost between a look at the queue
-    // and this wait.
-    while (m_bRunning && !m_bWoken) {
-        milliseconds left = ceil<milliseconds>(deadline - steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        m_condStop.WaitFor(static_cast<uint32_t>(left.count()));
-    }
-    m_bWoken = 0;
-    return m_bRunning != 0;
+    return WaitUntil(dwMs, true);
 }
 
 bool JThread::WaitForStop(uint32_t dwMs)
 {
+    return WaitUntil(dwMs, false);
+}
+
+bool JThread::WaitUntil(uint32_t dwMs, bool bForWork)
+{
     using namespace std::chrono;
     const steady_clock::time_point deadline = steady_clock::now() + milliseconds(dwMs);
     CCriticalSectionGuard guard(m_csRun);
-    // Stop clears the flag and wakes under this same lock, so no wake is lost.
-    while (m_bRunning) {
+    // Stop clears the flag and Wake sets its own under this same lock, so no wake is lost
+    // between a look at the queue and this wait.
+    while (m_bRunning && !(bForWork && m_bWoken)) {
         milliseconds left = ceil<milliseconds>(deadline - steady_clock::now());
         if (left.count() <= 0)
             break;
         m_condStop.WaitFor(static_cast<uint32_t>(left.count()));
     }
+    if (bForWork)
+        m_bWoken = 0;
     return m_bRunning != 0;
 }

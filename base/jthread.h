@@ -32,12 +32,16 @@ protected:
     bool WaitForStop(uint32_t dwMs);
     // As WaitForStop, and returns early too once Wake has been called since the last
     // WaitForWork: an idle worker sleeps until it has something to do, not in short slices.
-    bool WaitForWork(uint32_t dwMs);
+    // The default bound is only a safety net; Wake and Stop end the wait sooner.
+    static constexpr uint32_t IDLE_WAIT_MS = 1000;
+    bool WaitForWork(uint32_t dwMs = IDLE_WAIT_MS);
 
 private:
     static void ThreadProc(JThread *pThis);
     int32_t SetUp();
     void ClearState();
+    // Waits up to dwMs until Stop, or (bForWork) a Wake not yet seen.
+    bool WaitUntil(uint32_t dwMs, bool bForWork);
 
     uint8_t m_bRunning;
     uint8_t m_bWoken = 0;   // a Wake not yet seen by WaitForWork

@@ -258,9 +258,8 @@ cJSON *ParseWritable(char *pszBody, CInsituScratch &scratch, bool bKeepQuotes)
 // the text (the copy is then spoilt, the caller's text is not).
 cJSON *ParseInPlace(const char *pszBody, CInsituScratch &scratch)
 {
-    // The parser's sixteen-byte loads may reach past the terminator up to the next
-    // sixteen-byte boundary: that much room follows the text.
-    constexpr size_t SIMD_SLACK = 16;
+    // The copy is followed by the slack a lent text has, for the same sixteen-byte loads.
+    constexpr size_t SIMD_SLACK = LENT_TEXT_SLACK;
     const size_t nLen = strlen(pszBody);
     if (nLen + 1 + SIMD_SLACK > scratch.nCapacity) {
         const size_t nCapacity = std::max(nLen + 1 + SIMD_SLACK, scratch.nCapacity * 2);
@@ -295,7 +294,6 @@ public:
                               : ParseInPlace(pszBody, t_scratch);
             if (m_pRoot != nullptr) {
                 m_pScratch = &t_scratch;
-                m_bInLent = bInLent;
                 t_bLastFast = true;
                 t_bLastInLent = bInLent;
                 return;
@@ -311,8 +309,7 @@ public:
     void close()
     {
         if (m_pScratch != nullptr) {
-            if (m_bInLent)
-                m_pScratch->builder.RestoreQuotes();
+            m_pScratch->builder.RestoreQuotes();   // nothing noted when the parse read a copy
             m_pScratch->bBusy = false;
         } else {
             cJSON_Delete(m_pRoot);
@@ -332,7 +329,6 @@ public:
 private:
     cJSON *m_pRoot = nullptr;
     CInsituScratch *m_pScratch = nullptr;
-    bool m_bInLent = false;
 };
 
 const cJSON *Member(const cJSON *pObject, const char *pszName)

@@ -27,11 +27,9 @@ CVehicleInfoReportThread *g_pVehicleReportThread = nullptr;
 CGateAlarmReportThread *g_pGateReportThread = nullptr;
 CReSubScribeThread *g_pReSubscribeThread = nullptr;
 
-// The idle poll of a report thread; a queued record ends it early.
+// The exception report thread's pause after a delivery, and while an event waits for a
+// callback; only Stop ends it early.
 constexpr uint32_t REPORT_POLL_MS = 50;
-// An idle report thread sleeps until an event is queued (or it is stopped); this bound is
-// only a safety net.
-constexpr uint32_t REPORT_IDLE_MS = 1000;
 
 // Stops and deletes the singleton when it exists; the two texts, when given, are logged
 // around its end.
@@ -138,7 +136,7 @@ int32_t CExceptionReportThread::Thread()
         if (bTaken || bHeld)
             WaitForStop(REPORT_POLL_MS);
         else
-            WaitForWork(REPORT_IDLE_MS);
+            WaitForWork();
     }
     return 0;
 }
@@ -174,7 +172,7 @@ int32_t CKepoAlarmReportThread::Thread()
     while (IsRunning()) {
         AlarmReportItem stItem;
         if (!m_queue.tryPop(stItem)) {
-            WaitForWork(REPORT_IDLE_MS);
+            WaitForWork();
             continue;
         }
         if (stItem.m_pfCallBack != nullptr)
@@ -216,7 +214,7 @@ int32_t CVehicleInfoReportThread::Thread()
     while (IsRunning()) {
         VehicleReportItem stItem;
         if (!m_queue.tryPop(stItem)) {
-            WaitForWork(REPORT_IDLE_MS);
+            WaitForWork();
             continue;
         }
         VehicleInfoData &stData = stItem.m_stVehicleInfoData;
@@ -268,7 +266,7 @@ int32_t CGateAlarmReportThread::Thread()
     while (IsRunning()) {
         GateAlarmReportItem stItem;
         if (!m_queue.tryPop(stItem)) {
-            WaitForWork(REPORT_IDLE_MS);
+            WaitForWork();
             continue;
         }
         if (stItem.m_pfCallBack != nullptr)
@@ -313,7 +311,7 @@ int32_t CReSubScribeThread::removeDevice(const void *lpUserID)
 
 int32_t CReSubScribeThread::Thread()
 {
-    while (WaitForStop(REPORT_IDLE_MS)) {   // Stop ends the wait at once
+    while (WaitForStop(IDLE_WAIT_MS)) {   // Stop ends the wait at once
     }
     return 0;
 }

@@ -170,7 +170,7 @@ protected:
                 }
             }
             if (item.pfHandler == nullptr) {
-                if (!WaitForWork(IDLE_MS) && queueEmpty())
+                if (!WaitForWork() && queueEmpty())
                     return 0;
                 continue;
             }
@@ -201,8 +201,6 @@ private:
     }
 
     static constexpr size_t SPARES = 2;
-    // The idle wait's bound; post and Stop end it sooner.
-    static constexpr uint32_t IDLE_MS = 1000;
     std::mutex m_mutex;
     std::condition_variable m_cvRoom;   // room in the queue, and requests handled
     std::deque<CItem> m_queue;

@@ -17,9 +17,6 @@ CRWLock &SingletonLock()
 
 CParkApiThread *g_pParkApiThread = nullptr;
 
-// The idle wait's bound; pushRequest, setCallBack and Stop end it sooner.
-constexpr uint32_t IDLE_MS = 1000;
-
 } // namespace
 
 CParkApiThread::~CParkApiThread()
@@ -94,7 +91,7 @@ int32_t CParkApiThread::Thread()
             }
         }
         if (stRequest.lpUserID == nullptr) {
-            WaitForWork(IDLE_MS);   // a request, the callback or Stop ends it
+            WaitForWork();   // a request, the callback or Stop ends it
             continue;
         }
         pfCallBack(stRequest.lpUserID, stRequest.stParam);   // no lock held
