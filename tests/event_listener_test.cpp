@@ -149,8 +149,13 @@ TEST(ListenerPortTest, FirstFreePortIsBoundBeforeInitReturns)
     QUELMAR_Cleanup();
     QUELMAR_Cleanup();
     EXPECT_EQ(getAlarmServerPort(), dwPort);
-    EXPECT_EQ(devsim::Device::SendRaw(static_cast<uint16_t>(dwPort), evt::HttpRequest(evt::kKeepAlivePath, "{}"), 500),
-              "");
+    // The freed port is the first free one of the range, which another test program's
+    // listener may take at once: what tells this one has stopped is that no connection
+    // reaches it, and it logs each one it accepts before it answers.
+    const auto markStopped = LogTail::Instance().Mark();
+    const std::string strAnswer =
+        devsim::Device::SendRaw(static_cast<uint16_t>(dwPort), evt::HttpRequest(evt::kKeepAlivePath, "{}"), 500);
+    EXPECT_EQ(LogTail::Instance().Count(markStopped, "Peer IP address"), 0) << "answered: " << strAnswer;
     testsys::CloseSocket(fdHeld);
 }
 
