@@ -6,7 +6,6 @@
 #include "src/eventServer_thread.h"
 #include "src/event_handlers.h"
 #include "src/export_frame.h"
-#include "src/sdk_codes.h"
 #include "src/sigleObject.h"
 
 using namespace ns_Marobi;
@@ -34,8 +33,9 @@ const ReportKind<CGateAlarmReportThread> GATE_ALARM_KIND = {
     "Gate alarm server thread not start", "Gate Alarm report thread not start", "Success!!"};
 
 // Installs the kind's handler and makes sure the listener and its report thread exist;
-// only then fnStore stores the device's pair. A thread that could not be had gives the
-// code a post to a missing thread gives.
+// only then fnStore stores the device's pair. A thread that could not be had is logged at
+// level 5 and fails the call with the last error left as it was, as the exception setter
+// does.
 template <class ReportThread, class Store>
 ExportStatus SetReportCallBack(const ReportKind<ReportThread> &kind, Store &&fnStore)
 {
@@ -43,7 +43,7 @@ ExportStatus SetReportCallBack(const ReportKind<ReportThread> &kind, Store &&fnS
     kind.pfSetHandler(kind.pfHandler);
     if (pGlobal->startThread(&CSigleObject::m_pAlarmServerThread, kind.pszNoListener) == nullptr ||
         pGlobal->startThread(kind.pmReport, kind.pszNoReport) == nullptr)
-        return ExportStatus::Logged(CODE_NO_THREAD);
+        return ExportStatus::Refused();
     fnStore();
     WRITE_LOG(4, "%s", kind.pszSuccess);
     return 0;
