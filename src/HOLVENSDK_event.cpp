@@ -49,6 +49,8 @@ ExportStatus SetReportCallBack(const ReportKind<ReportThread> &kind, Store &&fnS
     return 0;
 }
 
+constexpr const char SET_ALARM_FAIL[] = "QUELMAR_SetAlarmCallBack fail, retcode : %d, userID : %p";
+
 } // namespace
 
 extern "C" {
@@ -58,24 +60,21 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetAlarmCallBack(void *lpUserID, AlarmM
 {
     static constexpr ExportTexts<> TEXTS = {"QUELMAR_SetAlarmCallBack. Invalid param, lpUserID : %p", {}, nullptr,
                                             "QUELMAR_SetAlarmCallBack. Not find the device userID : %p",
-                                            "QUELMAR_SetAlarmCallBack fail, retcode : %d, userID : %p"};
+                                            SET_ALARM_FAIL};
     return RunDeviceExport(lpUserID, TEXTS,
                            [&](CNetKEPO &dev) { return dev.setAlarmCBFunc_V30(pfAlarmCallBack, pUser); });
 }
 
+// The library's filter becomes the device's general alarm callback, so this fails as the
+// general setter does; the host's pair is live only once the call has succeeded.
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetIOInputAlarmCallBack(void *lpUserID,
                                                                  IOInAlarmMessCallBack_PF pfIOInAlarmCallBack,
                                                                  void *pUser)
 {
     static constexpr ExportTexts<> TEXTS = {"Invalid param, lpUserID:%p", {}, nullptr,
-                                            "Not find the device userID : %p", nullptr};
-    if (RunDeviceExport(lpUserID, TEXTS, [&](CNetKEPO &dev) {
-            dev.setIOInputAlarmCallBack(pfIOInAlarmCallBack, pUser);
-            return 0;
-        }) == 0)
-        return 0;
-    // The library's filter becomes the device's general alarm callback.
-    return QUELMAR_SetAlarmCallBack(lpUserID, IOInAlarmMessCallBack, pUser);
+                                            "Not find the device userID : %p", SET_ALARM_FAIL};
+    return RunDeviceExport(lpUserID, TEXTS,
+                           [&](CNetKEPO &dev) { return dev.setIOInputAlarmCBFunc(pfIOInAlarmCallBack, pUser); });
 }
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetVehicleInfoCallBack(void *lpUserID,

@@ -47,16 +47,6 @@ extern "C" int pthread_create(pthread_t *pThread, const pthread_attr_t *pAttr, v
 
 namespace {
 
-void QUELMAR_CALL OnVehicleSeen(void *, VehicleInfoData *, void *pUser)
-{
-    static_cast<evt::Inbox<void *> *>(pUser)->Put(pUser);
-}
-
-void QUELMAR_CALL OnGateSeen(void *, GateAlarmInfo *, void *pUser)
-{
-    static_cast<evt::Inbox<void *> *>(pUser)->Put(pUser);
-}
-
 // Without its report thread a setter answers 0, logs why, stores no callback and leaves the
 // last error as the host last saw it; once the thread can be had the same call goes through.
 TEST(NoReportThreadTest, SetterFailsAndLeavesTheLastErrorAndTheCallback)
@@ -81,11 +71,11 @@ TEST(NoReportThreadTest, SetterFailsAndLeavesTheLastErrorAndTheCallback)
         const char *pszSuccess;
         const char *pszNoCallBack;
     } setters[] = {
-        {"vehicle", [](void *lp, void *pUser) { return QUELMAR_SetVehicleInfoCallBack(lp, OnVehicleSeen, pUser); },
+        {"vehicle", [](void *lp, void *pUser) { return QUELMAR_SetVehicleInfoCallBack(lp, evt::OnVehicleSeen, pUser); },
          evt::kStructurePath, evt::VehicleBody("A12345", 1, {}), "CVehicleInfoReportThread not start",
          "QUELMAR_SetVehicleInfoCallBack, vehicleInfo report thread not start",
          "QUELMAR_SetVehicleInfoCallBack Success!!", "Parse Vehicle Info data error"},
-        {"gate alarm", [](void *lp, void *pUser) { return QUELMAR_SetGateAlarmCallBack(lp, OnGateSeen, pUser); },
+        {"gate alarm", [](void *lp, void *pUser) { return QUELMAR_SetGateAlarmCallBack(lp, evt::OnGateSeen, pUser); },
          evt::kGatePath, evt::GateBody("CAM-1", "2024-01-01 00:00:00", 1), "CGateAlarmReportThread not start",
          "Gate Alarm report thread not start", "Success!!", "Parse Gate Alarm data error"},
     };
