@@ -17,6 +17,7 @@
 #include "devsim/devsim.h"
 #include "event_test_util.h"
 #include "log_tail.h"
+#include "ref_count.h"
 #include "src/NetKEPO.h"
 #include "src/alarmThread_KEPO.h"
 #include "src/alarmParse_KEPO.h"
@@ -360,6 +361,36 @@ TEST_F(EventTest, VehicleWithoutCallbackIsLoggedNotParsed)
     // The answer goes out before the handler runs: wait for its line.
     EXPECT_EQ(LogTail::Instance().CountWhenWritten(mark, "Parse Vehicle Info data error"), 1);
     EXPECT_EQ(LogTail::Instance().Count(mark, "Parse Struct Alarm data start"), 0);
+}
+
+// A notification the parser refuses is dropped, and the handler gives back the reference
+// its lookup took: a lost one would keep the device object alive after its logout.
+TEST_F(EventTest, UnparseableNotificationsGiveTheDeviceBack)
+{
+    evt::Inbox<void *> seen;
+    ASSERT_EQ(QUELMAR_SetVehicleInfoCallBack(h, evt::OnVehicleSeen, &seen), 1);
+    ASSERT_EQ(QUELMAR_SetGateAlarmCallBack(h, evt::OnGateSeen, &seen), 1);
+    ASSERT_EQ(QUELMAR_SetAlarmCallBack(h, evt::OnAlarmSeen, &seen), 1);
+    CNetKEPO *pDevice = static_cast<CNetKEPO *>(h);
+    const struct {
+        const char *pszPath;
+        const char *pszFailLine;
+    } kinds[] = {
+        {evt::kStructurePath, "parseVehicleInfoData fail"},
+        {evt::kGatePath, "parseGateAlarmData fail"},
+        {evt::kAlarmPath, "Parse alarm event msg fail"},
+    };
+    const uint16_t wPort = static_cast<uint16_t>(getAlarmServerPort());
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.pszPath);
+        const auto mark = LogTail::Instance().Mark();
+        for (int i = 0; i < 3; ++i)
+            dev.PostNotification(wPort, k.pszPath, "{\"Reference\":{\"broken\"}}");
+        EXPECT_EQ(LogTail::Instance().CountWhenWritten(mark, k.pszFailLine, 3), 3);
+        EXPECT_TRUE(CAlarmServerThreadKEPO_Old::WaitHandlersIdleForTest(5000));
+        EXPECT_EQ(SettledRefCount(pDevice, 1), 1) << "the registry's reference alone";
+    }
+    EXPECT_EQ(seen.Size(), 0u);
 }
 
 // Each record reaches the callback and user data of the device it came from; a device
