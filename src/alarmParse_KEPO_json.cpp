@@ -257,7 +257,6 @@ cJSON *ParseInPlace(const char *pszBody, CInsituScratch &scratch)
     return ParseWritable(scratch.pText.get(), scratch, false);
 }
 
-
 } // namespace
 
 CNotificationJson::CNotificationJson(const char *pszBuf, const LentRequest *pLent)
