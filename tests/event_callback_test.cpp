@@ -412,10 +412,11 @@ TEST_F(EventTest, RecordsGoToTheirOwnDevice)
 
     // The far device's passage reaches the handler as the listener would hand it over,
     // while the loopback devices post theirs.
-    const std::string strFar = evt::HttpRequest(evt::kStructurePath, evt::VehicleBody("FAR1", 3, {}));
+    // Not marked free of backslashes, so every parse reads a copy and the text is shared.
+    std::string strFar = evt::HttpRequest(evt::kStructurePath, evt::VehicleBody("FAR1", 3, {}));
     auto farAway = std::async(std::launch::async, [&] {
         for (int i = 0; i < 5; ++i)
-            vehicleInfoReport("192.0.2.7", 0, strFar.c_str());
+            vehicleInfoReport("192.0.2.7", 0, &strFar[0], strFar.size(), false);
     });
     for (int i = 0; i < 5; ++i) {
         dev.PostToSubscriber(evt::kStructurePath, evt::VehicleBody("DEV1", 1, {}));
@@ -445,7 +446,7 @@ TEST_F(EventTest, RecordsGoToTheirOwnDevice)
               200);
     // The answer goes out before the handler runs: wait until the handlers are idle.
     EXPECT_TRUE(CAlarmServerThreadKEPO_Old::WaitHandlersIdleForTest(5000));
-    vehicleInfoReport("192.0.2.7", 0, strFar.c_str());
+    vehicleInfoReport("192.0.2.7", 0, &strFar[0], strFar.size(), false);
     ASSERT_TRUE(sinkFar.box.WaitFor(6));
     EXPECT_EQ(sinkLow.box.Size(), 10u);
     EXPECT_EQ(LogTail::Instance().Count(mark, "LOST"), 0) << "dropped without a log line";
