@@ -308,12 +308,14 @@ void CDiscovery::ParseProbeMatches(struct tns__ProbeMatchesType *pstProbeMatches
             WRITE_LOG(4, "tns_Scopes is null");
             continue;
         }
-        if (pstProbeMatch->tns__Scopes->__item == nullptr) {
+        // The runtime reads an empty element as an empty text: no scope names a device there.
+        const char *pszScopes = pstProbeMatch->tns__Scopes->__item;
+        if (pszScopes == nullptr || pszScopes[0] == '\0') {
             WRITE_LOG(4, "tns_Scopes->__item is null");
             continue;
         }
         std::map<std::string, std::string> mapScopes;
-        ParseScopes(pstProbeMatch->tns__Scopes->__item, mapScopes);
+        ParseScopes(pszScopes, mapScopes);
         auto Value = [&mapScopes](const char *pszPath) {
             const std::string strPrefix = ScopePrefix(pszPath);
             auto it = mapScopes.find(strPrefix);

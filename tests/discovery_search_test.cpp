@@ -164,6 +164,37 @@ TEST_F(DiscoverySearch, BadLateRepeatedAndForeignAnswersAreDroppedWithALogLine)
     EXPECT_EQ(foreign.WaitFor(1, 100).size(), 0u);
 }
 
+// A match whose Scopes has no text names no device: it is skipped with its own line, as
+// one without Scopes is, and the good match beside it still comes through.
+TEST_F(DiscoverySearch, MatchesWithoutScopesTextAreSkipped)
+{
+    const struct {
+        const char *pszElement;
+        const char *pszLine;
+    } aCases[] = {
+        {"<d:Scopes></d:Scopes>", "tns_Scopes->__item is null"},
+        {"<d:Scopes/>", "tns_Scopes->__item is null"},
+        {"<d:Scopes MatchBy=\"http://schemas.xmlsoap.org/ws/2005/04/discovery/rfc3986\"></d:Scopes>",
+         "tns_Scopes->__item is null"},
+        {"", "tns_Scopes is null"},
+    };
+    std::string strMatches;
+    for (const auto &c : aCases)
+        strMatches += ProbeMatchWithScopesElement("http://1.2.3.4:93/", c.pszElement);
+    strMatches += ProbeMatch("http://1.2.3.4:94/", kRoot + "name/good");
+    const std::streamoff mark = LogTail::Instance().Mark();
+    SearchAnswered([&](const std::string &strID) {
+        return std::vector<std::string>{AnswerEnvelope(strID, "urn:uuid:s1", ProbeMatches(strMatches))};
+    });
+    // The good match is the last of the answer, so every skip has been logged once it came.
+    const std::vector<DiscoveryDeviceInfo> vec = m_records.WaitFor(1);
+    ASSERT_EQ(vec.size(), 1u);
+    EXPECT_STREQ(vec[0].Name, "good") << "a match without Scopes text gave a record of type " << vec[0].DeviceType;
+    LogTail &log = LogTail::Instance();
+    EXPECT_EQ(log.Count(mark, "tns_Scopes->__item is null"), 3) << log.Since(mark);
+    EXPECT_EQ(log.Count(mark, "tns_Scopes is null"), 1) << log.Since(mark);
+}
+
 TEST_F(DiscoverySearch, NoCallbackReadsAndDropsAnswers)
 {
     ASSERT_EQ(Discovery_SetCallBack(nullptr, nullptr), 0);
