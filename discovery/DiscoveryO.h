@@ -100,9 +100,9 @@ private:
     void SelectDiscoveryPort();
     void ServeDatagram(struct soap *pSoap, int nSize);
     static size_t FeedDatagram(struct soap *pSoap, char *pBuf, size_t nLen);
-    // A new MessageID for the request, stored with the peers its answers may come from.
-    std::string BeginRequest(int32_t nKind, bool bAnyPeer, uint32_t dwFirst, uint32_t dwLast);
-    bool AcceptAnswer(struct soap *pSoap, bool bSearch);
+    // A new MessageID for the request, stored; the answers taken so far are forgotten.
+    std::string BeginRequest(int32_t nKind);
+    bool AcceptAnswer(struct soap *pSoap);
     bool CanSend(const CDiscoveryContext &ctx) const;
     int32_t SendSoapPacket(CDiscoveryContext &ctx, const char *pszEndpoint, int32_t nType, void *pBody);
     void SetSoapHeader(CDiscoveryContext &ctx, const std::string &strMessageID, const char *pszAction);
@@ -124,10 +124,7 @@ private:
     // The one socket on the discovery port: the thread receives on it and every request
     // sends from it, so no answer can go to a socket that nobody reads.
     int m_nSocket;
-    // Under the request lock, with m_strMessageID: who may answer, and the answers seen.
-    bool m_bAnyPeer;
-    uint32_t m_dwPeerFirst;
-    uint32_t m_dwPeerLast;
+    // Under the request lock, with m_strMessageID: the MessageIDs of the answers taken.
     std::deque<std::string> m_dqAnswerIDs;
     // The discovery thread's own: the datagram being served and its sender.
     std::vector<char> m_vecDatagram;

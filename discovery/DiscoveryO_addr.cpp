@@ -132,7 +132,7 @@ int32_t CDiscovery::ModifyDeviceAddr(const AddrChangeRecord &stRecord)
     CDiscoveryContext ctx(m_nSocket);
     if (!CanSend(ctx))
         return -1;
-    const std::string strID = BeginRequest(DISCOVERY_KIND_ADDR_CHANGE, true, 0, 0);
+    const std::string strID = BeginRequest(DISCOVERY_KIND_ADDR_CHANGE);
     char aszLocal[DISCOVERY_IP_COUNT][DISCOVERY_IP_LEN] = {};
     if (GetLocalIPList(aszLocal) != 0)
         WRITE_LOG(4, "Get Local IP ERROR\n");
@@ -197,7 +197,7 @@ int32_t CDiscovery::OnSetDeviceAddrRsp(struct soap *pSoap, struct tns__SetDevice
 {
     if (pstRsp == nullptr)
         return -1;
-    if (!AcceptAnswer(pSoap, false))
+    if (!AcceptAnswer(pSoap))
         return 3;
     ns_Marobi::CCriticalSectionGuard guard(m_csRequest);
     if (g_nReplyState != REPLY_WAITING || g_bReplied) {

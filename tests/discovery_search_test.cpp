@@ -123,7 +123,7 @@ TEST_F(DiscoverySearch, MakersMatchesWsa5AnswersAndLongValues)
 
 // Each bad answer is dropped with its own log line, the thread carries on, and no device
 // ever hears back from the library.
-TEST_F(DiscoverySearch, BadLateRepeatedAndForeignAnswersAreDroppedWithALogLine)
+TEST_F(DiscoverySearch, BadLateAndRepeatedAnswersAreDroppedWithALogLine)
 {
     const std::string strMatch = ProbeMatches(ProbeMatch("http://1.2.3.4:90/", kRoot + "name/good"));
     std::string strOldID;
@@ -139,14 +139,11 @@ TEST_F(DiscoverySearch, BadLateRepeatedAndForeignAnswersAreDroppedWithALogLine)
     ASSERT_NE(strID, strFirstID);
     const std::streamoff mark = LogTail::Instance().Mark();
 
-    CDiscoveryPeer foreign(PeerAddress(21));
-    ASSERT_TRUE(foreign.bound());
     m_peer.SendTo("not xml at all", Port());
     m_peer.SendTo("<Envelope><unclosed>", Port());
     m_peer.SendTo(std::string(40000, '<'), Port());
     m_peer.SendTo(AnswerEnvelope(strFirstID, "urn:uuid:late", strMatch), Port());
     m_peer.SendTo(AnswerEnvelope(strID, "urn:uuid:d1", "<d:Unknown/>"), Port());
-    foreign.SendTo(AnswerEnvelope(strID, "urn:uuid:d2", strMatch), Port());
     m_peer.SendTo(AnswerEnvelope(strID, "urn:uuid:d3", strMatch), Port());
     m_peer.SendTo(AnswerEnvelope(strID, "urn:uuid:d3", strMatch), Port());
     std::vector<DiscoveryDeviceInfo> vec = m_records.WaitFor(1);
@@ -158,10 +155,50 @@ TEST_F(DiscoverySearch, BadLateRepeatedAndForeignAnswersAreDroppedWithALogLine)
     EXPECT_EQ(log.Count(mark, "dropped: unreadable"), 3) << log.Since(mark);   // two malformed, one unknown body
     EXPECT_EQ(log.Count(mark, "dropped: too large"), 1);
     EXPECT_EQ(log.Count(mark, "not to the current request"), 1);
-    EXPECT_EQ(log.Count(mark, "not a searched address"), 1);
     EXPECT_EQ(log.Count(mark, "already taken"), 1);
     EXPECT_EQ(m_peer.WaitFor(3, 200).size(), 2u) << "nothing was sent back to the device";
-    EXPECT_EQ(foreign.WaitFor(1, 100).size(), 0u);
+}
+
+// A device with several addresses may answer from another one than was probed: an answer
+// relating to the search counts whoever sends it, and its record names the sender. A
+// repeat of it is still taken once; the marker answer after it shows it has been read.
+TEST_F(DiscoverySearch, AnswersFromAnotherAddressAreTakenOnce)
+{
+    CDiscoveryPeer other(PeerAddress(22));
+    ASSERT_TRUE(other.bound());
+    const uint32_t dwProbed = HostOrder(m_peer.address());
+    const struct {
+        const char *pszSearch;
+        uint32_t dwFirst;
+        uint32_t dwLast;
+    } aCases[] = {
+        {"one address", dwProbed, dwProbed},
+        {"a range the sender is not in", dwProbed, dwProbed + 1},
+    };
+    int nAnswer = 0;
+    for (const auto &c : aCases) {
+        const size_t nBefore = m_records.WaitFor(0).size();
+        const size_t nHeard = m_peer.WaitFor(0).size();
+        const std::streamoff mark = LogTail::Instance().Mark();
+        ASSERT_EQ(Discovery_Search(c.dwFirst, c.dwLast), 0) << c.pszSearch;
+        const std::vector<std::string> vecHeard = m_peer.WaitFor(nHeard + 1);
+        ASSERT_EQ(vecHeard.size(), nHeard + 1) << c.pszSearch;
+        const std::string strID = MessageIDOf(vecHeard.back());
+        const std::string strOtherID = "urn:uuid:other" + std::to_string(++nAnswer);
+        const std::string strFar = ProbeMatches(ProbeMatch("http://1.2.3.4:91/", kRoot + "name/far"));
+        other.SendTo(AnswerEnvelope(strID, strOtherID, strFar), Port());
+        other.SendTo(AnswerEnvelope(strID, strOtherID, strFar), Port());
+        m_peer.SendTo(AnswerEnvelope(strID, "urn:uuid:marker" + std::to_string(nAnswer),
+                                     ProbeMatches(ProbeMatch("http://1.2.3.4:92/", kRoot + "name/marker"))),
+                      Port());
+        const std::vector<DiscoveryDeviceInfo> vec = m_records.WaitFor(nBefore + 2);
+        ASSERT_EQ(vec.size(), nBefore + 2) << c.pszSearch << "\n" << LogTail::Instance().Since(mark);
+        EXPECT_STREQ(vec[nBefore].Name, "far") << c.pszSearch;
+        EXPECT_STREQ(vec[nBefore].IPAddress, other.address().c_str()) << c.pszSearch;
+        EXPECT_STREQ(vec[nBefore + 1].Name, "marker") << c.pszSearch << ": the repeat was taken";
+        EXPECT_EQ(LogTail::Instance().Count(mark, "already taken"), 1) << c.pszSearch;
+    }
+    EXPECT_EQ(other.WaitFor(1, 100).size(), 0u) << "nothing was sent to the other address";
 }
 
 // A match whose Scopes has no text names no device: it is skipped with its own line, as
