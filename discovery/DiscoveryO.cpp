@@ -420,6 +420,13 @@ void Discovery_Uninit()
     delete pDiscovery;
 }
 
+void Discovery_EndWaits()
+{
+    CDiscovery *pDiscovery = g_pDiscovery.load();
+    if (pDiscovery != nullptr)
+        pDiscovery->EndWaits();
+}
+
 CDiscovery *Discovery_Instance()
 {
     return g_pDiscovery.load();
