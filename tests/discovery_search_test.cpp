@@ -27,7 +27,9 @@ protected:
         ASSERT_TRUE(m_peer.bound());
     }
     void TearDown() override { Discovery_Uninit(); }
-    // Probes the peer and answers with the body built from the probe's MessageID.
+    // Probes the peer and answers with the body built from the probe's MessageID. What the
+    // answers are built of is captured by copy: the peer's thread runs the builder, and only
+    // the network orders its run before the test's end.
     void SearchAnswered(std::function<std::vector<std::string>(const std::string &strID)> fnAnswers)
     {
         m_peer.SetResponder([fnAnswers](const std::string &strReq) { return fnAnswers(MessageIDOf(strReq)); });
@@ -46,7 +48,7 @@ TEST_F(DiscoverySearch, EveryProbeMatchReachesTheCallbackWithItsScopes)
         "name/Gate%20East " + kRoot + "name/Second " + kRoot + "macaddr/00:11:22:33:44:55 " + kRoot +
         "version/V2.1 " + kRoot + "serial/SER123 " + kRoot + "manufacturer/Quelmar " + kRoot +
         "ActiveCode/AC9 " + kRoot + "CloudUserName/cloudy " + kRoot + "type/IPC " + kRoot + "type/Net_Video_Recorder";
-    SearchAnswered([&](const std::string &strID) {
+    SearchAnswered([strScopes](const std::string &strID) {
         return std::vector<std::string>{AnswerEnvelope(
             strID, "urn:uuid:a1", ProbeMatches(ProbeMatch("http://10.9.8.7:8000/onvif/device_service", strScopes)))};
     });
@@ -91,7 +93,7 @@ TEST_F(DiscoverySearch, PortAndTypeOfEachMatch)
     std::string strMatches;
     for (const Case &c : vecCases)
         strMatches += ProbeMatch(c.strXAddrs, c.strScopes);
-    SearchAnswered([&](const std::string &strID) {
+    SearchAnswered([strMatches](const std::string &strID) {
         return std::vector<std::string>{AnswerEnvelope(strID, "urn:uuid:b1", ProbeMatches(strMatches))};
     });
     std::vector<DiscoveryDeviceInfo> vec = m_records.WaitFor(vecCases.size());
@@ -105,7 +107,7 @@ TEST_F(DiscoverySearch, PortAndTypeOfEachMatch)
 TEST_F(DiscoverySearch, MakersMatchesWsa5AnswersAndLongValues)
 {
     const std::string strLong(70, 'x');
-    SearchAnswered([&](const std::string &strID) {
+    SearchAnswered([strLong](const std::string &strID) {
         return std::vector<std::string>{
             AnswerEnvelope(strID, "urn:uuid:c1",
                            ProbeMatches(ProbeMatch("http://1.2.3.4:85/", kRoot + "name/" + strLong),
@@ -126,14 +128,10 @@ TEST_F(DiscoverySearch, MakersMatchesWsa5AnswersAndLongValues)
 TEST_F(DiscoverySearch, BadLateAndRepeatedAnswersAreDroppedWithALogLine)
 {
     const std::string strMatch = ProbeMatches(ProbeMatch("http://1.2.3.4:90/", kRoot + "name/good"));
-    std::string strOldID;
-    SearchAnswered([&](const std::string &strID) {
-        strOldID = strID;
-        return std::vector<std::string>{};
-    });
+    SearchAnswered([](const std::string &) { return std::vector<std::string>{}; });
     ASSERT_EQ(m_peer.WaitFor(1).size(), 1u);
-    const std::string strFirstID = strOldID;
-    SearchAnswered([&](const std::string &) { return std::vector<std::string>{}; });
+    const std::string strFirstID = MessageIDOf(m_peer.WaitFor(1)[0]);
+    SearchAnswered([](const std::string &) { return std::vector<std::string>{}; });
     ASSERT_EQ(m_peer.WaitFor(2).size(), 2u);
     const std::string strID = MessageIDOf(m_peer.WaitFor(2)[1]);
     ASSERT_NE(strID, strFirstID);
@@ -220,7 +218,7 @@ TEST_F(DiscoverySearch, MatchesWithoutScopesTextAreSkipped)
         strMatches += ProbeMatchWithScopesElement("http://1.2.3.4:93/", c.pszElement);
     strMatches += ProbeMatch("http://1.2.3.4:94/", kRoot + "name/good");
     const std::streamoff mark = LogTail::Instance().Mark();
-    SearchAnswered([&](const std::string &strID) {
+    SearchAnswered([strMatches](const std::string &strID) {
         return std::vector<std::string>{AnswerEnvelope(strID, "urn:uuid:s1", ProbeMatches(strMatches))};
     });
     // The good match is the last of the answer, so every skip has been logged once it came.
@@ -235,7 +233,7 @@ TEST_F(DiscoverySearch, MatchesWithoutScopesTextAreSkipped)
 TEST_F(DiscoverySearch, NoCallbackReadsAndDropsAnswers)
 {
     ASSERT_EQ(Discovery_SetCallBack(nullptr, nullptr), 0);
-    SearchAnswered([&](const std::string &strID) {
+    SearchAnswered([](const std::string &strID) {
         return std::vector<std::string>{
             AnswerEnvelope(strID, "urn:uuid:e1", ProbeMatches(ProbeMatch("http://1.2.3.4/", kRoot + "name/n")))};
     });
