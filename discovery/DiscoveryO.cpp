@@ -62,8 +62,8 @@ std::string IpToString(uint32_t dwAddrNetOrder)
 
 CDiscovery::CDiscovery()
     : m_wDiscoveryPort(0), m_pfDiscoveryCBFunc(nullptr), m_lpUserData(nullptr),
-      m_stScrambleKey(DISCOVERY_SCRAMBLE_KEY), m_nSocket(-1), m_bAnyPeer(false),
-      m_dwPeerFirst(0), m_dwPeerLast(0), m_nFeedPos(0), m_nFeedLen(0), m_dwSenderAddr(0), m_bHandlerRan(false)
+      m_stScrambleKey(DISCOVERY_SCRAMBLE_KEY), m_nSocket(-1), m_nFeedPos(0), m_nFeedLen(0), m_dwSenderAddr(0),
+      m_bHandlerRan(false)
 {
     m_csRequest.Init();
     m_csAddrChange.Init();
@@ -191,21 +191,19 @@ CDiscovery *CDiscovery::EnterHandler(struct soap *pSoap)
     return pThis;
 }
 
-std::string CDiscovery::BeginRequest(int32_t nKind, bool bAnyPeer, uint32_t dwFirst, uint32_t dwLast)
+std::string CDiscovery::BeginRequest(int32_t nKind)
 {
     std::string strID = MakeMessageID(nKind);
     ns_Marobi::CCriticalSectionGuard guard(m_csRequest);
     m_strMessageID = strID;
-    m_bAnyPeer = bAnyPeer;
-    m_dwPeerFirst = dwFirst;
-    m_dwPeerLast = dwLast;
     m_dqAnswerIDs.clear();
     return strID;
 }
 
-// An answer counts when it relates to the current request, comes from a peer that request
-// could reach, and is not a repeat of one already taken (SOAP-over-UDP resends).
-bool CDiscovery::AcceptAnswer(struct soap *pSoap, bool bSearch)
+// An answer counts when it relates to the current request and is not a repeat of one
+// already taken (SOAP-over-UDP resends). Its sender is not looked at: a device with several
+// addresses may answer from another one than was probed.
+bool CDiscovery::AcceptAnswer(struct soap *pSoap)
 {
     const std::string strSender = IpToString(m_dwSenderAddr);
     if (pSoap->header == nullptr) {
@@ -218,11 +216,6 @@ bool CDiscovery::AcceptAnswer(struct soap *pSoap, bool bSearch)
     if (pszRelatesTo == nullptr || m_strMessageID.empty() || m_strMessageID != pszRelatesTo) {
         WRITE_LOG(4, "answer from %s dropped: it relates to %s, not to the current request", strSender.c_str(),
                   pszRelatesTo != nullptr ? pszRelatesTo : "nothing");
-        return false;
-    }
-    const uint32_t dwSender = plat::NetToHost32(m_dwSenderAddr);
-    if (bSearch && !m_bAnyPeer && (dwSender < m_dwPeerFirst || dwSender > m_dwPeerLast)) {
-        WRITE_LOG(4, "answer from %s dropped: not a searched address", strSender.c_str());
         return false;
     }
     if (pszAnswerID != nullptr) {
@@ -425,6 +418,13 @@ void Discovery_Uninit()
         return;
     pDiscovery->Stop();
     delete pDiscovery;
+}
+
+void Discovery_EndWaits()
+{
+    CDiscovery *pDiscovery = g_pDiscovery.load();
+    if (pDiscovery != nullptr)
+        pDiscovery->EndWaits();
 }
 
 CDiscovery *Discovery_Instance()

@@ -3,6 +3,7 @@
 #ifndef QUELMAR_DISCOVERY_DISCOVERYO_H
 #define QUELMAR_DISCOVERY_DISCOVERYO_H
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -77,6 +78,9 @@ public:
     // not end within its field, -1 when no device answered or nothing could be sent.
     int32_t ModifyDeviceAddr(const AddrChangeRecord &stRecord);
     uint16_t DiscoveryPort() const { return m_wDiscoveryPort; }
+    // Ends the wait of the address change in flight and refuses the waits of every later
+    // one, each failing with -1: nothing confirms them once the library is being cleaned up.
+    void EndWaits() { m_bEndWaits.store(true); }
 
     // The answer handlers, run by the discovery thread's dispatch.
     int32_t OnProbeMatches(struct soap *pSoap, struct tns__ProbeMatchesType *pstProbeMatches);
@@ -100,9 +104,9 @@ private:
     void SelectDiscoveryPort();
     void ServeDatagram(struct soap *pSoap, int nSize);
     static size_t FeedDatagram(struct soap *pSoap, char *pBuf, size_t nLen);
-    // A new MessageID for the request, stored with the peers its answers may come from.
-    std::string BeginRequest(int32_t nKind, bool bAnyPeer, uint32_t dwFirst, uint32_t dwLast);
-    bool AcceptAnswer(struct soap *pSoap, bool bSearch);
+    // A new MessageID for the request, stored; the answers taken so far are forgotten.
+    std::string BeginRequest(int32_t nKind);
+    bool AcceptAnswer(struct soap *pSoap);
     bool CanSend(const CDiscoveryContext &ctx) const;
     int32_t SendSoapPacket(CDiscoveryContext &ctx, const char *pszEndpoint, int32_t nType, void *pBody);
     void SetSoapHeader(CDiscoveryContext &ctx, const std::string &strMessageID, const char *pszAction);
@@ -120,14 +124,12 @@ private:
     ns_Marobi::CCriticalSection m_csRequest;
     ns_Marobi::CCriticalSection m_csAddrChange;
     ScrambleKey m_stScrambleKey;   // under the address-change lock
+    std::atomic<bool> m_bEndWaits{false};
 
     // The one socket on the discovery port: the thread receives on it and every request
     // sends from it, so no answer can go to a socket that nobody reads.
     int m_nSocket;
-    // Under the request lock, with m_strMessageID: who may answer, and the answers seen.
-    bool m_bAnyPeer;
-    uint32_t m_dwPeerFirst;
-    uint32_t m_dwPeerLast;
+    // Under the request lock, with m_strMessageID: the MessageIDs of the answers taken.
     std::deque<std::string> m_dqAnswerIDs;
     // The discovery thread's own: the datagram being served and its sender.
     std::vector<char> m_vecDatagram;
@@ -150,6 +152,9 @@ void Discovery_Uninit();
 int32_t Discovery_SetCallBack(DiscoveryCallBack_PF pfCallBack, void *lpUserData);
 int32_t Discovery_Search(uint32_t dwFirst, uint32_t dwLast);
 int32_t Discovery_ModifyDeviceAddr(const AddrChangeRecord *pstRecord);
+// For QUELMAR_Cleanup, before it waits for the exports inside: an address change in flight
+// fails at once, as a transfer in flight does, instead of waiting out its interfaces.
+void Discovery_EndWaits();
 CDiscovery *Discovery_Instance();
 
 // ---- for tests only: discovery leaves by broadcast and multicast from the machine's

@@ -132,7 +132,7 @@ int32_t CDiscovery::ModifyDeviceAddr(const AddrChangeRecord &stRecord)
     CDiscoveryContext ctx(m_nSocket);
     if (!CanSend(ctx))
         return -1;
-    const std::string strID = BeginRequest(DISCOVERY_KIND_ADDR_CHANGE, true, 0, 0);
+    const std::string strID = BeginRequest(DISCOVERY_KIND_ADDR_CHANGE);
     char aszLocal[DISCOVERY_IP_COUNT][DISCOVERY_IP_LEN] = {};
     if (GetLocalIPList(aszLocal) != 0)
         WRITE_LOG(4, "Get Local IP ERROR\n");
@@ -164,14 +164,16 @@ int32_t CDiscovery::ModifyDeviceAddr(const AddrChangeRecord &stRecord)
 }
 
 // Broadcasts from one interface after another until a device answers. No answer on any
-// interface, or no interface at all, is a failure: nothing confirmed the change.
+// interface, or no interface at all, is a failure: nothing confirmed the change. Once the
+// waits are ended, no interface sends any more: a change that nobody waits for could still
+// move the device.
 int32_t CDiscovery::SendAndWait(CDiscoveryContext &ctx, const std::string &strMessageID, void *pReq,
                                 const char (*pszTable)[DISCOVERY_IP_LEN])
 {
     char szEndpoint[64];
     snprintf(szEndpoint, sizeof(szEndpoint), "soap.udp://%s:%d", DiscoveryBroadcastAddr().c_str(),
              DISCOVERY_DEVICE_PORT);
-    for (int32_t i = 0; i < DISCOVERY_IP_COUNT && pszTable[i][0] != '\0'; ++i) {
+    for (int32_t i = 0; i < DISCOVERY_IP_COUNT && pszTable[i][0] != '\0' && !m_bEndWaits.load(); ++i) {
         ctx.setSource(plat::InetAddr(pszTable[i]));
         {
             ns_Marobi::CCriticalSectionGuard guard(m_csRequest);
@@ -186,8 +188,14 @@ int32_t CDiscovery::SendAndWait(CDiscoveryContext &ctx, const std::string &strMe
                 if (g_bReplied)
                     return g_nReplyState;
             }
+            if (m_bEndWaits.load())
+                break;
             SleepMs(WAIT_POLL_MS);
         }
+    }
+    if (m_bEndWaits.load()) {
+        WRITE_LOG(4, "ModifyDeviceAddr: wait ended, the library is cleaning up");
+        return -1;
     }
     WRITE_LOG(4, "ModifyDeviceAddr: no device answered %s", pszTable[0][0] != '\0' ? "on any interface" : "(no interface)");
     return -1;
@@ -197,7 +205,7 @@ int32_t CDiscovery::OnSetDeviceAddrRsp(struct soap *pSoap, struct tns__SetDevice
 {
     if (pstRsp == nullptr)
         return -1;
-    if (!AcceptAnswer(pSoap, false))
+    if (!AcceptAnswer(pSoap))
         return 3;
     ns_Marobi::CCriticalSectionGuard guard(m_csRequest);
     if (g_nReplyState != REPLY_WAITING || g_bReplied) {

@@ -218,7 +218,7 @@ int32_t CDiscovery::DiscoveryByAddress(uint32_t dwAddr)
     CDiscoveryContext ctx(m_nSocket);
     if (!CanSend(ctx))
         return -1;
-    const std::string strID = BeginRequest(nFlags, dwAddr == 0, dwAddr, dwAddr);
+    const std::string strID = BeginRequest(nFlags);
     if (nFlags & DISCOVERY_FLAG_MULTICAST)
         SendProbeFromInterfaces(ctx, DISCOVERY_PACKET_PROBE, strID, DiscoveryMulticastAddr());
     if (nFlags & DISCOVERY_FLAG_BROADCAST)
@@ -235,7 +235,7 @@ int32_t CDiscovery::DiscoveryByRange(uint32_t dwFirst, uint32_t dwLast)
     CDiscoveryContext ctx(m_nSocket);
     if (!CanSend(ctx))
         return -1;
-    const std::string strID = BeginRequest(DISCOVERY_FLAG_UNICAST, false, dwFirst, dwLast);
+    const std::string strID = BeginRequest(DISCOVERY_FLAG_UNICAST);
     SendUnicastProbes(ctx, strID, dwFirst, dwLast);
     return 0;
 }
@@ -278,7 +278,7 @@ void CDiscovery::SendUnicastProbes(CDiscoveryContext &ctx, const std::string &st
 
 int32_t CDiscovery::OnProbeMatches(struct soap *pSoap, struct tns__ProbeMatchesType *pstProbeMatches)
 {
-    if (!AcceptAnswer(pSoap, true))
+    if (!AcceptAnswer(pSoap))
         return 3;
     ParseProbeMatches(pstProbeMatches);
     return 0;
@@ -308,12 +308,14 @@ void CDiscovery::ParseProbeMatches(struct tns__ProbeMatchesType *pstProbeMatches
             WRITE_LOG(4, "tns_Scopes is null");
             continue;
         }
-        if (pstProbeMatch->tns__Scopes->__item == nullptr) {
+        // The runtime reads an empty element as an empty text: no scope names a device there.
+        const char *pszScopes = pstProbeMatch->tns__Scopes->__item;
+        if (pszScopes == nullptr || pszScopes[0] == '\0') {
             WRITE_LOG(4, "tns_Scopes->__item is null");
             continue;
         }
         std::map<std::string, std::string> mapScopes;
-        ParseScopes(pstProbeMatch->tns__Scopes->__item, mapScopes);
+        ParseScopes(pszScopes, mapScopes);
         auto Value = [&mapScopes](const char *pszPath) {
             const std::string strPrefix = ScopePrefix(pszPath);
             auto it = mapScopes.find(strPrefix);

@@ -77,6 +77,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
     // the workers') fails at once, and what the calls inside hold stays until they have left.
     gate::Close();
     ShutDownHttpSockets();
+    Discovery_EndWaits();
     gate::Drain();
 
     // 0. media sessions left open, then the media libraries' callbacks: none may reach a

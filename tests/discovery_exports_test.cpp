@@ -4,6 +4,8 @@
 
 #include "test_sys.h"
 
+#include <chrono>
+#include <thread>
 
 #include "QUELMARSDK.h"
 #include "discovery/DiscoveryO.h"   // only to aim broadcasts at loopback peers
@@ -284,6 +286,45 @@ TEST_F(DiscoveryAddrExport, FullFieldsAndNullRecordAreRefusedWith102)
     EXPECT_EQ(LogTail::Instance().Count(mark, "QUELMAR_ModifyDeviceAddr. Invalid param, pstModifyDeviceAddrInfo : "),
               1);
     EXPECT_EQ(m_peer.WaitFor(1, 200).size(), 0u) << "a refused change sends nothing";
+}
+
+// Cleanup ends an address change that waits for a silent device, as it ends transfers in
+// flight: the change fails at once, sends on no further interface, a change queued behind
+// it sends nothing, and Cleanup does not wait out the nine seconds of each interface.
+TEST_F(DiscoveryAddrExport, CleanupEndsAnUnansweredChange)
+{
+    const struct {
+        const char *pszCase;
+        std::vector<std::string> vecLocal;
+        size_t nChanges;
+    } aCases[] = {
+        {"one interface", {PeerAddress(91)}, 1},
+        {"two interfaces", {PeerAddress(91), PeerAddress(92)}, 1},
+        {"a second change queued", {PeerAddress(91)}, 2},
+    };
+    for (const auto &c : aCases) {
+        Discovery_SetRoutesForTest(&c.vecLocal, m_peer.address().c_str(), m_peer.address().c_str());
+        const size_t nHeard = m_peer.WaitFor(0).size();
+        const std::streamoff mark = LogTail::Instance().Mark();
+        std::vector<int32_t> vecResults(c.nChanges, -7);
+        std::vector<std::thread> vecChanges;
+        for (size_t i = 0; i < c.nChanges; ++i)
+            vecChanges.emplace_back([&, i] { vecResults[i] = QUELMAR_ModifyDeviceAddr(&m_stInfo); });
+        EXPECT_EQ(m_peer.WaitFor(nHeard + 1).size(), nHeard + 1) << c.pszCase << ": the change is waiting";
+        const auto tStart = std::chrono::steady_clock::now();
+        QUELMAR_Cleanup();
+        const auto nCleanupMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
+        for (std::thread &t : vecChanges)
+            t.join();
+        EXPECT_LT(nCleanupMs, 4000) << c.pszCase;
+        for (int32_t nResult : vecResults)
+            EXPECT_EQ(nResult, 0) << c.pszCase;
+        EXPECT_GE(LogTail::Instance().Count(mark, "QUELMAR_ModifyDeviceAddr. Discovery fail, retcode : -1"), 1)
+            << c.pszCase << "\n" << LogTail::Instance().Since(mark);
+        EXPECT_EQ(m_peer.WaitFor(nHeard + 2, 200).size(), nHeard + 1) << c.pszCase << ": nothing more was sent";
+        ASSERT_EQ(QUELMAR_Init(), 1);
+    }
 }
 
 } // namespace

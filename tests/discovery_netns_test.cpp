@@ -245,10 +245,11 @@ TEST_F(DiscoveryNetns, WholeNetworkLeavesEveryInterfaceByMulticastThenBroadcast)
 {
     CDiscoveryRecords records;
     ASSERT_EQ(QUELMAR_SetDiscoveryCallBack(CDiscoveryRecords::CallBack, &records), 1);
-    std::atomic<int> nAnswer{0};
-    m_pDevice->SetResponder([&nAnswer](const CNsDevice::Heard &st) {
+    // The device's thread outlives this body, so its answer count is not a local.
+    m_pDevice->SetResponder([](const CNsDevice::Heard &st) {
+        static std::atomic<int> s_nAnswer{0};
         return std::vector<std::string>{AnswerEnvelope(
-            MessageIDOf(st.strData), "urn:uuid:ns" + std::to_string(++nAnswer),
+            MessageIDOf(st.strData), "urn:uuid:ns" + std::to_string(++s_nAnswer),
             ProbeMatches(ProbeMatch("http://" + st.strTo + "/onvif/device_service", "onvif://www.onvif.org/type/IPC")))};
     });
     ASSERT_EQ(QUELMAR_Discovery("0.0.0.0", "0.0.0.0"), 1);

@@ -181,12 +181,18 @@ inline std::string AnswerEnvelope(const std::string &strRelatesTo, const std::st
            strBody + "</env:Body></env:Envelope>";
 }
 
-inline std::string ProbeMatch(const std::string &strXAddrs, const std::string &strScopes)
+// A probe match whose Scopes element is written as given (or left out when empty).
+inline std::string ProbeMatchWithScopesElement(const std::string &strXAddrs, const std::string &strScopesElement)
 {
     return "<d:ProbeMatch><a:EndpointReference><a:Address>urn:uuid:1</a:Address></a:EndpointReference>"
-           "<d:Types>dn:NetworkVideoTransmitter</d:Types><d:Scopes>" +
-           strScopes + "</d:Scopes><d:XAddrs>" + strXAddrs +
+           "<d:Types>dn:NetworkVideoTransmitter</d:Types>" +
+           strScopesElement + "<d:XAddrs>" + strXAddrs +
            "</d:XAddrs><d:MetadataVersion>1</d:MetadataVersion></d:ProbeMatch>";
+}
+
+inline std::string ProbeMatch(const std::string &strXAddrs, const std::string &strScopes)
+{
+    return ProbeMatchWithScopesElement(strXAddrs, "<d:Scopes>" + strScopes + "</d:Scopes>");
 }
 
 inline std::string ProbeMatches(const std::string &strMatches, const char *pszElement = "d:ProbeMatches")

@@ -27,7 +27,9 @@ protected:
         ASSERT_TRUE(m_peer.bound());
     }
     void TearDown() override { Discovery_Uninit(); }
-    // Probes the peer and answers with the body built from the probe's MessageID.
+    // Probes the peer and answers with the body built from the probe's MessageID. What the
+    // answers are built of is captured by copy: the peer's thread runs the builder, and only
+    // the network orders its run before the test's end.
     void SearchAnswered(std::function<std::vector<std::string>(const std::string &strID)> fnAnswers)
     {
         m_peer.SetResponder([fnAnswers](const std::string &strReq) { return fnAnswers(MessageIDOf(strReq)); });
@@ -46,7 +48,7 @@ TEST_F(DiscoverySearch, EveryProbeMatchReachesTheCallbackWithItsScopes)
         "name/Gate%20East " + kRoot + "name/Second " + kRoot + "macaddr/00:11:22:33:44:55 " + kRoot +
         "version/V2.1 " + kRoot + "serial/SER123 " + kRoot + "manufacturer/Quelmar " + kRoot +
         "ActiveCode/AC9 " + kRoot + "CloudUserName/cloudy " + kRoot + "type/IPC " + kRoot + "type/Net_Video_Recorder";
-    SearchAnswered([&](const std::string &strID) {
+    SearchAnswered([strScopes](const std::string &strID) {
         return std::vector<std::string>{AnswerEnvelope(
             strID, "urn:uuid:a1", ProbeMatches(ProbeMatch("http://10.9.8.7:8000/onvif/device_service", strScopes)))};
     });
@@ -91,7 +93,7 @@ TEST_F(DiscoverySearch, PortAndTypeOfEachMatch)
     std::string strMatches;
     for (const Case &c : vecCases)
         strMatches += ProbeMatch(c.strXAddrs, c.strScopes);
-    SearchAnswered([&](const std::string &strID) {
+    SearchAnswered([strMatches](const std::string &strID) {
         return std::vector<std::string>{AnswerEnvelope(strID, "urn:uuid:b1", ProbeMatches(strMatches))};
     });
     std::vector<DiscoveryDeviceInfo> vec = m_records.WaitFor(vecCases.size());
@@ -105,7 +107,7 @@ TEST_F(DiscoverySearch, PortAndTypeOfEachMatch)
 TEST_F(DiscoverySearch, MakersMatchesWsa5AnswersAndLongValues)
 {
     const std::string strLong(70, 'x');
-    SearchAnswered([&](const std::string &strID) {
+    SearchAnswered([strLong](const std::string &strID) {
         return std::vector<std::string>{
             AnswerEnvelope(strID, "urn:uuid:c1",
                            ProbeMatches(ProbeMatch("http://1.2.3.4:85/", kRoot + "name/" + strLong),
@@ -123,30 +125,23 @@ TEST_F(DiscoverySearch, MakersMatchesWsa5AnswersAndLongValues)
 
 // Each bad answer is dropped with its own log line, the thread carries on, and no device
 // ever hears back from the library.
-TEST_F(DiscoverySearch, BadLateRepeatedAndForeignAnswersAreDroppedWithALogLine)
+TEST_F(DiscoverySearch, BadLateAndRepeatedAnswersAreDroppedWithALogLine)
 {
     const std::string strMatch = ProbeMatches(ProbeMatch("http://1.2.3.4:90/", kRoot + "name/good"));
-    std::string strOldID;
-    SearchAnswered([&](const std::string &strID) {
-        strOldID = strID;
-        return std::vector<std::string>{};
-    });
+    SearchAnswered([](const std::string &) { return std::vector<std::string>{}; });
     ASSERT_EQ(m_peer.WaitFor(1).size(), 1u);
-    const std::string strFirstID = strOldID;
-    SearchAnswered([&](const std::string &) { return std::vector<std::string>{}; });
+    const std::string strFirstID = MessageIDOf(m_peer.WaitFor(1)[0]);
+    SearchAnswered([](const std::string &) { return std::vector<std::string>{}; });
     ASSERT_EQ(m_peer.WaitFor(2).size(), 2u);
     const std::string strID = MessageIDOf(m_peer.WaitFor(2)[1]);
     ASSERT_NE(strID, strFirstID);
     const std::streamoff mark = LogTail::Instance().Mark();
 
-    CDiscoveryPeer foreign(PeerAddress(21));
-    ASSERT_TRUE(foreign.bound());
     m_peer.SendTo("not xml at all", Port());
     m_peer.SendTo("<Envelope><unclosed>", Port());
     m_peer.SendTo(std::string(40000, '<'), Port());
     m_peer.SendTo(AnswerEnvelope(strFirstID, "urn:uuid:late", strMatch), Port());
     m_peer.SendTo(AnswerEnvelope(strID, "urn:uuid:d1", "<d:Unknown/>"), Port());
-    foreign.SendTo(AnswerEnvelope(strID, "urn:uuid:d2", strMatch), Port());
     m_peer.SendTo(AnswerEnvelope(strID, "urn:uuid:d3", strMatch), Port());
     m_peer.SendTo(AnswerEnvelope(strID, "urn:uuid:d3", strMatch), Port());
     std::vector<DiscoveryDeviceInfo> vec = m_records.WaitFor(1);
@@ -158,16 +153,87 @@ TEST_F(DiscoverySearch, BadLateRepeatedAndForeignAnswersAreDroppedWithALogLine)
     EXPECT_EQ(log.Count(mark, "dropped: unreadable"), 3) << log.Since(mark);   // two malformed, one unknown body
     EXPECT_EQ(log.Count(mark, "dropped: too large"), 1);
     EXPECT_EQ(log.Count(mark, "not to the current request"), 1);
-    EXPECT_EQ(log.Count(mark, "not a searched address"), 1);
     EXPECT_EQ(log.Count(mark, "already taken"), 1);
     EXPECT_EQ(m_peer.WaitFor(3, 200).size(), 2u) << "nothing was sent back to the device";
-    EXPECT_EQ(foreign.WaitFor(1, 100).size(), 0u);
+}
+
+// A device with several addresses may answer from another one than was probed: an answer
+// relating to the search counts whoever sends it, and its record names the sender. A
+// repeat of it is still taken once; the marker answer after it shows it has been read.
+TEST_F(DiscoverySearch, AnswersFromAnotherAddressAreTakenOnce)
+{
+    CDiscoveryPeer other(PeerAddress(22));
+    ASSERT_TRUE(other.bound());
+    const uint32_t dwProbed = HostOrder(m_peer.address());
+    const struct {
+        const char *pszSearch;
+        uint32_t dwFirst;
+        uint32_t dwLast;
+    } aCases[] = {
+        {"one address", dwProbed, dwProbed},
+        {"a range the sender is not in", dwProbed, dwProbed + 1},
+    };
+    int nAnswer = 0;
+    for (const auto &c : aCases) {
+        const size_t nBefore = m_records.WaitFor(0).size();
+        const size_t nHeard = m_peer.WaitFor(0).size();
+        const std::streamoff mark = LogTail::Instance().Mark();
+        ASSERT_EQ(Discovery_Search(c.dwFirst, c.dwLast), 0) << c.pszSearch;
+        const std::vector<std::string> vecHeard = m_peer.WaitFor(nHeard + 1);
+        ASSERT_EQ(vecHeard.size(), nHeard + 1) << c.pszSearch;
+        const std::string strID = MessageIDOf(vecHeard.back());
+        const std::string strOtherID = "urn:uuid:other" + std::to_string(++nAnswer);
+        const std::string strFar = ProbeMatches(ProbeMatch("http://1.2.3.4:91/", kRoot + "name/far"));
+        other.SendTo(AnswerEnvelope(strID, strOtherID, strFar), Port());
+        other.SendTo(AnswerEnvelope(strID, strOtherID, strFar), Port());
+        m_peer.SendTo(AnswerEnvelope(strID, "urn:uuid:marker" + std::to_string(nAnswer),
+                                     ProbeMatches(ProbeMatch("http://1.2.3.4:92/", kRoot + "name/marker"))),
+                      Port());
+        const std::vector<DiscoveryDeviceInfo> vec = m_records.WaitFor(nBefore + 2);
+        ASSERT_EQ(vec.size(), nBefore + 2) << c.pszSearch << "\n" << LogTail::Instance().Since(mark);
+        EXPECT_STREQ(vec[nBefore].Name, "far") << c.pszSearch;
+        EXPECT_STREQ(vec[nBefore].IPAddress, other.address().c_str()) << c.pszSearch;
+        EXPECT_STREQ(vec[nBefore + 1].Name, "marker") << c.pszSearch << ": the repeat was taken";
+        EXPECT_EQ(LogTail::Instance().Count(mark, "already taken"), 1) << c.pszSearch;
+    }
+    EXPECT_EQ(other.WaitFor(1, 100).size(), 0u) << "nothing was sent to the other address";
+}
+
+// A match whose Scopes has no text names no device: it is skipped with its own line, as
+// one without Scopes is, and the good match beside it still comes through.
+TEST_F(DiscoverySearch, MatchesWithoutScopesTextAreSkipped)
+{
+    const struct {
+        const char *pszElement;
+        const char *pszLine;
+    } aCases[] = {
+        {"<d:Scopes></d:Scopes>", "tns_Scopes->__item is null"},
+        {"<d:Scopes/>", "tns_Scopes->__item is null"},
+        {"<d:Scopes MatchBy=\"http://schemas.xmlsoap.org/ws/2005/04/discovery/rfc3986\"></d:Scopes>",
+         "tns_Scopes->__item is null"},
+        {"", "tns_Scopes is null"},
+    };
+    std::string strMatches;
+    for (const auto &c : aCases)
+        strMatches += ProbeMatchWithScopesElement("http://1.2.3.4:93/", c.pszElement);
+    strMatches += ProbeMatch("http://1.2.3.4:94/", kRoot + "name/good");
+    const std::streamoff mark = LogTail::Instance().Mark();
+    SearchAnswered([strMatches](const std::string &strID) {
+        return std::vector<std::string>{AnswerEnvelope(strID, "urn:uuid:s1", ProbeMatches(strMatches))};
+    });
+    // The good match is the last of the answer, so every skip has been logged once it came.
+    const std::vector<DiscoveryDeviceInfo> vec = m_records.WaitFor(1);
+    ASSERT_EQ(vec.size(), 1u);
+    EXPECT_STREQ(vec[0].Name, "good") << "a match without Scopes text gave a record of type " << vec[0].DeviceType;
+    LogTail &log = LogTail::Instance();
+    EXPECT_EQ(log.Count(mark, "tns_Scopes->__item is null"), 3) << log.Since(mark);
+    EXPECT_EQ(log.Count(mark, "tns_Scopes is null"), 1) << log.Since(mark);
 }
 
 TEST_F(DiscoverySearch, NoCallbackReadsAndDropsAnswers)
 {
     ASSERT_EQ(Discovery_SetCallBack(nullptr, nullptr), 0);
-    SearchAnswered([&](const std::string &strID) {
+    SearchAnswered([](const std::string &strID) {
         return std::vector<std::string>{
             AnswerEnvelope(strID, "urn:uuid:e1", ProbeMatches(ProbeMatch("http://1.2.3.4/", kRoot + "name/n")))};
     });
