@@ -53,7 +53,8 @@ if(TARGET quelmar-devsim)
   install(TARGETS quelmar-devsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT devsim)
 endif()
 
-# Debian packages, one per component, on Debian 12's own runtime packages.
+# Debian packages, one per component, on Debian 12's own runtime packages; the gSOAP
+# runtime is compiled into the library, so no gSOAP package is among them.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quelmarsdk)
 set(CPACK_PACKAGE_VENDOR "QUELMARSDK developers")
@@ -67,7 +68,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(QUELMAR_DEB_RUNTIME libquelmarsdk${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${QUELMAR_DEB_RUNTIME})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS
-  "libc6 (>= 2.34), libgcc-s1, libstdc++6 (>= 12), libcurl4 (>= 7.88), libcjson1 (>= 1.7.15), libgsoap-2.8.124")
+  "libc6 (>= 2.34), libgcc-s1, libstdc++6 (>= 12), libcurl4 (>= 7.88), libcjson1 (>= 1.7.15)")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
   "Client library for car-park devices\n The shared library libQUELMARSDK.so with the stand-in media libraries.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libquelmarsdk-dev)

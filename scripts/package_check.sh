@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian packages, unpacks them into a scratch root, checks the layout and the
-# packages' dependencies, builds the examples against the unpacked files through pkg-config
-# and through find_package, and runs the lane example against the unpacked simulated device.
+# Builds the Debian packages, unpacks them into a scratch root, checks the layout, the
+# packages' dependencies (none on gSOAP) and the library's exports, builds the examples
+# against the unpacked files through pkg-config and through find_package, and runs the lane
+# example against the unpacked simulated device.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -41,6 +42,16 @@ done
 [ -L "$lib/libQUELMARSDK.so" ] && [ -L "$lib/libQUELMARSDK.so.3" ] || fail "the library's names are not symlinks"
 readelf -d "$lib/libQUELMARSDK.so.3" | grep -q 'SONAME.*\[libQUELMARSDK\.so\.3\]' || fail "SONAME is not libQUELMARSDK.so.3"
 "$root/usr/bin/quelmar-devsim" --help | grep -q -- '--pictures' || fail "quelmar-devsim --help"
+
+# gSOAP's runtime is inside the library: libquelmarsdk3 depends on no gSOAP package, and the
+# library needs no gSOAP library and exports exactly the header's functions.
+runtime_deb=$(find "$build/debs" -name 'libquelmarsdk3_*.deb' | head -1)
+[ -n "$runtime_deb" ] || fail "no libquelmarsdk3 package"
+if dpkg-deb -f "$runtime_deb" Depends | grep -qi gsoap; then
+  fail "libquelmarsdk3 depends on a gSOAP package: $(dpkg-deb -f "$runtime_deb" Depends)"
+fi
+"$src/tests/soap_host/check_exports.sh" "$lib/libQUELMARSDK.so.3" "$root/usr/include/QUELMARSDK.h" >/dev/null ||
+  fail "the packaged library's exports or needed libraries"
 
 # Every library an installed program or library needs lies in the packages or in a
 # package the holding package depends on.
