@@ -162,4 +162,11 @@ grep -q "QM1234: on the allow list .*gate opened" "$scratch/lane.out" || fail "t
 grep -q "ZX9876: not on the allow list" "$scratch/lane.out" || fail "ZX9876 was let in"
 grep -q "logged out" "$scratch/lane.out" || fail "quelmar_lane did not log out"
 [ "$(find "$scratch/pictures" -name 'passage-*' | wc -l)" -eq 4 ] || fail "expected four pictures"
+# A host's wrong password, refused by the simulated device as the device refuses it: the
+# host sees the header's 11201.
+if "$scratch/fp/quelmar_demo" 127.0.0.1 "$port" admin not-the-password >"$scratch/wrong.out" 2>/dev/null; then
+  fail "a wrong password logged in"
+fi
+grep -q "QUELMAR_Login .*failed, last error 11201" "$scratch/wrong.out" ||
+  fail "a wrong password gave: $(grep -o 'QUELMAR_Login .*' "$scratch/wrong.out" | head -1)"
 echo "package_check: packages, layout, both builds and the lane run are good"
