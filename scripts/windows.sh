@@ -36,25 +36,10 @@ install_packages() {
   $sudo apt-get install -y -qq "${need[@]}" >/dev/null
 }
 
-# Debian's own sources of the dependencies, through a source list of our own in the build
-# tree: the machine's apt configuration is read, never changed.
+# Debian's own sources of the dependencies (the machine's apt configuration read, never
+# changed); the Linux build fetches its gSOAP source the same way.
 fetch_sources() {
-  [ -f "$DEPS/src/.fetched" ] && return
-  local apt=$DEPS/apt
-  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$DEPS/src"
-  local src
-  for src in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$src" ] && sed 's/^Types:.*$/Types: deb-src/' "$src" >"$apt/sources.list.d/$(basename "$src")"
-  done
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt/sources.list.d/main.list"
-  fi
-  local opts=(-o Dir::Etc::sourcelist=/dev/null -o "Dir::Etc::sourceparts=$apt/sources.list.d"
-              -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
-  log "fetching the source packages of curl, cjson, gsoap and libmicrohttpd"
-  apt-get "${opts[@]}" update -qq
-  (cd "$DEPS/src" && apt-get "${opts[@]}" source -qq curl cjson gsoap libmicrohttpd >"$DEPS/sources.log" 2>&1)
-  touch "$DEPS/src/.fetched"
+  "$SRC/scripts/debian_sources.sh" "$DEPS" curl cjson gsoap libmicrohttpd
 }
 
 srcdir() { find "$DEPS/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -1; }
