@@ -286,14 +286,20 @@ int32_t TalkValue(void *lpUserID, const ExportTexts<0> &texts, const LogFormat<'
 
 namespace ns_Marobi {
 
-// The logout's stops: every live view and voice talk of the device, and the last error
-// as it was when it has none.
+// The logout's stops: every media session of the device, voice input included (a session
+// left behind would be found through the next device that gets the same address), and the
+// last error as it was when it has none.
 void stopMediaForLogout(const void *lpUserID)
 {
-    while (StopFirstSession(lpUserID, MEDIA_KIND_LIVE, STOP_REAL_PLAY_OK)) {
-    }
-    while (StopFirstSession(lpUserID, MEDIA_KIND_VOICE_TALK, STOP_VOICE_COM_OK)) {
-    }
+    static constexpr struct {
+        int32_t nKind;
+        LogFormat<'p'> pszSucceed;
+    } STOPS[] = {{MEDIA_KIND_LIVE, STOP_REAL_PLAY_OK},
+                 {MEDIA_KIND_VOICE_TALK, STOP_VOICE_COM_OK},
+                 {MEDIA_KIND_VOICE_INPUT, STOP_INPUT_VOICE_OK}};
+    for (const auto &stop : STOPS)
+        while (StopFirstSession(lpUserID, stop.nKind, stop.pszSucceed)) {
+        }
 }
 
 } // namespace ns_Marobi

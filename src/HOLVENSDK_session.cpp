@@ -132,7 +132,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Logout(void *lpUserID)
         pGlobal->removeKeepAliveDevice(lpUserID);
         pGlobal->removeReSubscribeDevice(lpUserID);
         QUELMAR_Unsubscribe(lpUserID);
-        // Its live views and voice talks end here; a device without one keeps the last error.
+        // Its media sessions end here; a device without one keeps the last error.
         stopMediaForLogout(lpUserID);
         CNetKEPO *pDevice = pGlobal->takeDevice(lpUserID);
         if (pDevice == nullptr) {

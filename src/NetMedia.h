@@ -158,8 +158,8 @@ uint32_t streamErrorEvent(int32_t nErrorType);
 void initMediaModules(int32_t nChannels);
 void shutMediaModules();
 
-// QUELMAR_Logout's stops: every live view and voice talk of the device, leaving the last
-// error as it is (in src/HOLVENSDK_media.cpp).
+// QUELMAR_Logout's stops: every media session of the device, leaving the last error as it
+// is (in src/HOLVENSDK_media.cpp).
 void stopMediaForLogout(const void *lpUserID);
 
 // Local UDP ports for voice streams: the next even candidate, and a candidate found free
