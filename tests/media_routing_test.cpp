@@ -325,16 +325,21 @@ TEST_F(MediaSession, ACallbackAlwaysRunsWithItsOwnUserData)
         while (!bStop)
             ZODuvaviCtl_PushParseVideo(live.nPort, &frame);
     });
+    // The setters race on until frames have come through meanwhile: on a busy machine the
+    // pusher may not have run at all during the first rounds.
+    std::atomic<bool> bRaced{false};
     std::thread setter([&] {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 300 || !bRaced; ++i) {
             QUELMAR_SetPlayParseCB(m_lpUserID, OnParseA, 1, &g_userA);
             QUELMAR_SetPlayParseCB(m_lpUserID, OnParseB, 1, &g_userB);
         }
     });
-    for (int i = 0; i < 300; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; i < 300 || (g_userA.nCalls + g_userB.nCalls < 20 && std::chrono::steady_clock::now() < until); ++i) {
         QUELMAR_SetPlayParseCB(m_lpUserID, OnParseB, 1, &g_userB);
         QUELMAR_SetPlayParseCB(m_lpUserID, OnParseA, 1, &g_userA);
     }
+    bRaced = true;
     setter.join();
     bStop = true;
     pusher.join();
