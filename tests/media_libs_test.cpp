@@ -906,8 +906,12 @@ TEST_F(MediaLibsTest, ReleasesFromInsideACallbackDoNotDeadlock)
     g_nSelfFreed = 0;
     const int32_t nPort = Port();
     ASSERT_EQ(ZODuvavi_SetSourceMediaDataCB(nPort, OnSourceFreesItsPort, 1, nullptr), 1);
+    // The first delivery is held in its first call until all three are queued: it would
+    // otherwise free the port before the others are pushed, whenever its thread runs first.
+    ZODuvaviCtl_DelayNext("ZODuvavi_SetSoundVolume", 60000);
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(ZODuvaviCtl_PushSourceData(nPort, Bytes("x"), 1, 0), 0);
+    ZODuvaviCtl_EndDelays();
     ASSERT_EQ(ZODuvaviCtl_Flush(), 0);
     EXPECT_EQ(g_nSelfFreed, 1) << "the other two deliveries were dropped with the port";
     EXPECT_EQ(ZODuvaviCtl_IsPortOpen(nPort), 0);
