@@ -32,14 +32,15 @@ restore_netns() {
 duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
 summary() {
-  local rc=$? stage p=0 f=0 s=0 c
+  local rc=$? stage p=0 f=0 s=0 c line
   restore_netns
   echo
   echo "test.sh summary ($(duration $((SECONDS - started)))), logs in $logs/:"
   for stage in "${stages[@]}"; do
     c=${counts[$stage]:-}
-    printf '  %-9s %-8s %-38s %s\n' "$stage" "${outcome[$stage]:-not run}" "$c" \
-      "${took[$stage]:+$(duration "${took[$stage]}")}"
+    line=$(printf '  %-9s %-8s %-38s %s' "$stage" "${outcome[$stage]:-not run}" "$c" \
+      "${took[$stage]:+$(duration "${took[$stage]}")}")
+    echo "${line%"${line##*[! ]}"}"
     if [[ $c =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed,\ ([0-9]+)\ skipped$ ]]; then
       p=$((p + BASH_REMATCH[1])) f=$((f + BASH_REMATCH[2])) s=$((s + BASH_REMATCH[3]))
     elif [ "${outcome[$stage]:-}" = failed ]; then
