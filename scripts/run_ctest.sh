@@ -16,7 +16,9 @@ ctest --test-dir "$dir" --output-on-failure "$@" 2>&1 |
 
 # Each test's output is in the run's log whole: the lines between gtest's "Skipped" mark and
 # its "[  SKIPPED ]" line are the reason.
+# The next run in this tree overwrites that log: a copy under the label keeps this one's.
 log=$dir/Testing/Temporary/LastTest.log
+[ -f "$log" ] && cp "$log" "$dir/Testing/Temporary/LastTest-$label.log"
 if [ -f "$log" ]; then
   tr -d '\r' <"$log" | awk '
     /^\[ RUN      \] / { name = $4; where = ""; why = ""; inskip = 0; next }

@@ -68,7 +68,11 @@ public:
         if (m_bBound)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "UDP " << m_strAddr << ":" << m_wPort << " cannot be bound ("
-                                             << m_strBindError << "); is another program holding the port?";
+                                             << m_strBindError << "); is another program holding the port?"
+#ifdef _WIN32
+                                             << " (Wine binds every 127.x.y.z as 127.0.0.1)"
+#endif
+            ;
     }
     const std::string &address() const { return m_strAddr; }
     void SetResponder(Responder fn)
