@@ -163,6 +163,11 @@ public:
         }
         curl_easy_setopt(m_pCurl, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(m_pCurl, CURLOPT_FORBID_REUSE, 1L);
+        // Straight to the device, whatever the host's environment names: an empty proxy
+        // keeps libcurl from taking http_proxy, ALL_PROXY and the like, and "*" from
+        // reading no_proxy. A reset handle has forgotten both, so every transfer sets them.
+        curl_easy_setopt(m_pCurl, CURLOPT_PROXY, "");
+        curl_easy_setopt(m_pCurl, CURLOPT_NOPROXY, "*");
     }
     ~CTransfer()
     {
