@@ -732,8 +732,11 @@ TEST(HttpForm, UploadSendsFilePart)
     const std::string strResponse = Response("401 Unauthorized", {strChallenge}, "{}");
     RawServer server({strResponse});
     std::string strOut;
-    EXPECT_EQ(httpPostFileByForm(server.Url(), AUTH_LINE, strFile.c_str(), strOut), 0);
+    HttpUploadOutcome outcome;
+    EXPECT_EQ(httpPostFileByForm(server.Url(), AUTH_LINE, strFile.c_str(), strOut, &outcome), 0);
     EXPECT_EQ(strOut, strChallenge + "\r\n" + strResponse);
+    EXPECT_TRUE(outcome.bComplete);
+    EXPECT_EQ(outcome.lStatus, 401);
 
     Wire w = ParseWire(server.Request());
     EXPECT_EQ(w.strRequestLine, "POST /KEPO/V1.0/Test HTTP/1.1");
@@ -751,17 +754,21 @@ TEST(HttpForm, UploadSendsFilePart)
 }
 
 // A file libcurl cannot read ends the transfer with its read error (26) once the body is
-// due; that counts as done, and the caller judges the reply text.
+// due; that counts as done, and the outcome record tells the caller.
 TEST(HttpForm, UnreadableFileCountsAsDone)
 {
     RawServer server({""}, true);
     const std::string strLog = "httpPostFileByForm, Http curl perform fail.";
     const int nLogBefore = LogCount(strLog);
     std::string strOut;
+    HttpUploadOutcome outcome;
+    outcome.bComplete = true;
     const auto tStart = std::chrono::steady_clock::now();
-    EXPECT_EQ(httpPostFileByForm(server.Url(), "", TempPath("no_such_file.bin").c_str(), strOut), 0);
+    EXPECT_EQ(httpPostFileByForm(server.Url(), "", TempPath("no_such_file.bin").c_str(), strOut, &outcome), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(3));
     EXPECT_EQ(LogCount(strLog), nLogBefore);
+    EXPECT_FALSE(outcome.bComplete);   // the caller learns the file did not go out
+    EXPECT_EQ(outcome.lStatus, -1);
     // The server records the request once it sees the client close, which may come just
     // after the call has returned.
     const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
