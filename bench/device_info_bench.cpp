@@ -106,8 +106,7 @@ int main(int argc, char **argv)
     {
         ns_Marobi::CNetKEPO *pDevice = ns_Marobi::g_pSigleObject->findDevice(lpUserID);
         const ns_Marobi::KepoDigestValues digest = pDevice->manager().system().copyAuthCache();
-        strHeader = ns_Marobi::buildDigestAuthHeader("GET:", pDevice->getLoginInfo(), digest.strNonce, digest.strQop,
-                                                     kInfoPath, digest.strOpaque);
+        strHeader = ns_Marobi::buildDigestAuthHeader("GET:", pDevice->getLoginInfo(), kInfoPath, digest);
         pDevice->Release();
     }
     const std::string strUrl = dev.BaseUrl() + kInfoPath;

@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 
     (void)hasAuthChallenge(strReply);
     KepoDigestValues values{"cached nonce", nSize % 2 == 0 ? "auth" : "", ""};
-    const std::string strLine = buildDigestAuthFromChallenge(stLogin, "GET:", strReply, "/KEPO/V1.0/System/Test",
-                                                             values.strNonce, values.strQop, &values.strOpaque);
+    const std::string strLine =
+        buildDigestAuthFromChallenge(stLogin, "GET:", strReply, "/KEPO/V1.0/System/Test", values);
     CheckLine(strLine, "Authorization: Digest username=\"admin\", realm=\"");
     Check(values.strOpaque == getChallengeOpaque(strReply));
     (void)describeAuthHeader(strLine, stLogin.strUserName);
@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
     storeAuthCache(&cache, values);
     const KepoDigestValues cached = readAuthCache(&cache);
     Check(cached.strNonce.size() <= AUTH_CACHE_VALUE_MAX && cached.strQop.size() <= AUTH_CACHE_VALUE_MAX);
-    const std::string strNext = buildDigestAuthHeader("PUT:", stLogin, cached.strNonce, cached.strQop,
-                                                      "/KEPO/V1.0/System/Test", cached.strOpaque);
+    const std::string strNext = buildDigestAuthHeader("PUT:", stLogin, "/KEPO/V1.0/System/Test", cached);
     Check(cached.strNonce.empty() == strNext.empty());
     if (!strNext.empty())
         CheckLine(strNext, "Authorization: Digest username=\"admin\", realm=\"stored realm\"");

@@ -51,11 +51,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
-// The plate and picture sizes of the vehicle record parsed from pszText.
-std::string VehicleSummary(const char *pszText)
+// The plate and picture sizes of the vehicle record parsed from pszText (pLent: as lent).
+std::string VehicleSummary(const char *pszText, const LentRequest *pLent = nullptr)
 {
     VehicleInfoData st{};
-    std::string strSummary = std::to_string(parseVehicleInfoData(pszText, &st));
+    std::string strSummary = std::to_string(parseVehicleInfoData(pszText, &st, pLent));
     if (strSummary == "0")
         CheckVehicle(st);
     strSummary += std::string("|") + st.PlateAttributeInfo.szPlateNo;
@@ -79,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
         const std::string strVehicle = VehicleSummary(strRequest.c_str());
         std::vector<char> lent(strRequest.begin(), strRequest.end());
         lent.resize(nLen + 1 + LENT_TEXT_SLACK, '\0');
-        CLentRequest lending(lent.data(), nLen, !framing.SawBackslash());
-        Check(VehicleSummary(lent.data()) == strVehicle);
+        const LentRequest lending = {lent.data(), nLen, !framing.SawBackslash()};
+        Check(VehicleSummary(lent.data(), &lending) == strVehicle);
         Check(memcmp(lent.data(), strRequest.data(), nLen) == 0);
         KepoReportInfo stReport{};
-        ParseKEPOEventMsg(lent.data(), &stReport);
+        ParseKEPOEventMsg(lent.data(), &stReport, &lending);
         freeReportInfo(stReport);
         Check(memcmp(lent.data(), strRequest.data(), nLen) == 0);
     }

@@ -40,6 +40,12 @@ extern "C" {
  * - Callbacks run on threads of the library or of the media libraries, never under a lock
  *   of the library; a record passed to a callback, and all it points to, is valid only
  *   during the call: copy what you keep.
+ * - Exports may be called from inside a callback: a gate command or a list query from the
+ *   vehicle callback is the usual lane. Such a call blocks the callback's thread for its
+ *   exchanges, and the next events of that kind wait meanwhile. Never from a callback:
+ *   QUELMAR_Init and QUELMAR_Cleanup (Cleanup stops and joins the thread that runs the
+ *   callback), and QUELMAR_ModifyDeviceAddr from the discovery callback (the answer it
+ *   waits for is read by the thread it blocks, so it waits out its time and fails).
  *
  * The codes QUELMAR_GetLastError can return, one line each:
  *       0  nothing has failed yet
@@ -74,11 +80,31 @@ extern "C" {
  *   11202  QUELMAR_ERR_MEDIA_DEVICE_NOT_FOUND a media export's handle names no logged-in device
  *   12800  QUELMAR_ERR_DISCOVERY_REFUSED      the device refused the address change
  *  101200  QUELMAR_ERR_DEVICE_NOT_FOUND       the handle names no logged-in device
- *   other  (device)                           the device's "StatusCode" as sent (e.g. 11211 login locked)
+ *   other  (device)                           the device's "StatusCode" as sent: see the table below
  *   other  (libcurl)                          a CURLcode of a failed PUT with a body (e.g. 7 no connection,
  *                                             28 time-out); these small values may equal 5, 11 or 31 above
  * Each name is defined with its section below. Exception events (QUELMAR_EXCEPTION_*) are
- * no last-error codes: they reach the exception callback. */
+ * no last-error codes: they reach the exception callback.
+ *
+ * The device's own codes: a device that refuses a request says why in its reply's
+ * "StatusCode" (or "ResponseCode"), and the export hands that number on unchanged as the
+ * last error. The ones the library knows by their meaning:
+ *       3  a refusal whose reply still carries "Data", read like 11201 and 11211 (its meaning
+ *          is the device's)
+ *       5  "ResponseCode" 5: the user or the session is not known (also QUELMAR_ERR_SESSION_REFUSED
+ *          above); from the keep-alive it becomes exception event 0x8000
+ *   11201  login refused: wrong user name or password (the same number as QUELMAR_ERR_AUTH); the
+ *          reply's "RemainLockTimes" tells the refusals left before the device locks its logins
+ *   11209  keep-alive refused, "Not Valid Period": exception event 0x8003, no last error
+ *   11211  login locked after too many refusals; "RemainUnlockTime" tells how long it lasts, and
+ *          the right password is refused too until then
+ *   11213  keep-alive refused, "Not Valid Time": exception event 0x8004, no last error
+ * Any other value (a list entry that does not exist, a value out of the device's range, ...)
+ * is the device firmware's own; the library gives it no meaning. The simulated device
+ * quelmar-devsim answers 4 for a path, list entry, plate or subscription it does not know.
+ * The address change has result codes of its own, mapped before they reach the host: 256
+ * success, 261 refused credentials (11201), 262 refused change (12800), 257 and others -1.
+ * A list edit reports each entry's device code in its ResultCode instead (0 done). */
 #define QUELMAR_ERR_GENERAL            (-1)
 #define QUELMAR_ERR_INVALID_PARAM      102
 #define QUELMAR_ERR_NO_MEMORY          105
@@ -152,7 +178,14 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSDKVersion(char *pszVersion);
 /* The code of the last failure of any export on any thread; 0 before QUELMAR_Init. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetLastError(void);
-/* The log settings work before QUELMAR_Init too, but store a code only after it.
+/* The log is on from the start and goes to "QUELMARSDK.log" in a folder "log" beside the
+ * host's executable, made at the first line (the executable's own folder when "log" cannot
+ * be made): for a program in /usr/bin that is /usr/bin/log, and a plain user's program can
+ * write neither there nor in /usr/bin, so its lines are lost. At 31457280 bytes the file is
+ * renamed to the first free of QUELMARSDK0.log to QUELMARSDK9.log, and once all ten exist
+ * they are replaced in turn. QUELMAR_SetLogPath moves it at once; called before QUELMAR_Init
+ * it catches Init's first lines too. No environment variable or file moves it.
+ * The log settings work before QUELMAR_Init too, but store a code only after it.
  * SetLogPath: the folder of "QUELMARSDK.log" (created when missing); 102 for NULL, -1 when
  * the folder or file cannot be made. ConfigLogFile: the size in bytes at which the log
  * rotates and the number of files kept; 102 when either is negative. SetWriteLogFlag:
@@ -187,7 +220,8 @@ typedef struct {
     int32_t AlarmSeq;
     int32_t AlarmSrcID;
     int32_t nSubIndex;      /* AlarmSrcID % 100 for an IO-input alarm, else 0 */
-    int64_t TimeStamp;
+    int64_t TimeStamp;      /* the device's "TimeStamp", unchanged (the simulated device sends
+                               milliseconds since 1970) */
     char AlarmSrcName[68];
     int32_t AlarmLevel;
     uint8_t Reserved[480];
@@ -209,7 +243,13 @@ typedef struct {
 } KepoReportInfo;
 
 /* One picture of a vehicle passage: Size bytes at Data, followed by one zero byte.
- * A picture that could not be taken has Size 0 and Data NULL. */
+ * A picture that could not be taken has Size 0 and Data NULL.
+ * Index, Type, Format, Width and Height are the device's numbers as it sent them: the
+ * library reads no meaning into them. The simulated device numbers its pictures from 1 and
+ * sends Type 1 for the scene and 2 for the plate close-up, Format 1; a host that must know
+ * the file format can tell it from the first bytes (JPEG FF D8 FF, PNG 89 50 4E 47, BMP
+ * "BM"), as examples/quelmar_lane.c does. CaptureTime: when the picture was taken, in
+ * seconds since 1970-01-01 00:00 UTC (Unix time), as the device sent it. */
 typedef struct {
     uint32_t Index;
     uint32_t Type;
@@ -241,7 +281,9 @@ typedef struct {
     uint8_t Reserved[132];
 } KepoPlateAttribute;
 
-/* A vehicle passage: the vehicle, its plate and its pictures. */
+/* A vehicle passage: the vehicle, its plate and its pictures. TimeStamp: when the vehicle
+ * passed, in seconds since 1970-01-01 00:00 UTC (Unix time), as the device sent it. The
+ * other numbers (types, colours, speed) are the device's, passed on unchanged. */
 typedef struct {
     char Reference[32];
     char DeviceID[32];
@@ -268,7 +310,7 @@ typedef struct {
 typedef struct {
     uint32_t dwChannelID;   /* the alarm's AlarmSrcID */
     char szName[64];        /* the alarm's AlarmSrcName */
-    int64_t TimeStamp;
+    int64_t TimeStamp;      /* the alarm's TimeStamp */
     uint32_t dwValue;       /* the alarm's AlarmLevel */
     uint8_t Reserved[100];
 } IOInputAlarmInfo;
@@ -497,8 +539,9 @@ typedef struct {
  * fetches its key, keeps the session alive and subscribes it to events; returns the device
  * handle. pstDevInfo is required but not filled. Blocks for several exchanges. Codes: 102
  * (a null text or record, an empty user name), 200, 114, 207, the REST codes of the login
- * and of the subscription (11201 refused, 11211 locked). A second login to the same device
- * gets a handle of its own. */
+ * and of the subscription (11201 refused, 11211 locked: see the device's codes above; each
+ * refusal counts toward the device's lock, so do not retry a refused password in a loop). A
+ * second login to the same device gets a handle of its own. */
 QUELMAR_API void *QUELMAR_CALL QUELMAR_Login(const char *pszDevIP, int32_t dwPort, const char *pszUserName,
                                              const char *pszPassword, DeviceInfo *pstDevInfo);
 /* Ends the keep-alive and the event subscription, stops the device's live views and voice
@@ -516,7 +559,15 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetDeviceBaseInfo(void *lpUserID, Devic
  * the thread cannot start. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetExceptionCallBack(ExceptionCallBack_PF pfCallBack, void *pUser);
 
-/* Event callbacks. Each device has one of each kind; a notification is handed to the pair
+/* Where events come in: from QUELMAR_Init on, the library listens for the devices' HTTP
+ * notifications over TCP on every local address, at the first free port from 55000 to
+ * 55998 (with all of them taken it has no listener, and no event arrives). The login's
+ * subscription tells the device that port and the local IPv4 address from which the
+ * library reaches the device (the source address of a TCP connection to the device's HTTP
+ * port). A firewall must let the device connect to that port; a device that reaches the
+ * host only through address translation cannot post back. A notification is taken for the
+ * first logged-in device whose address is the sender's.
+ * Event callbacks. Each device has one of each kind; a notification is handed to the pair
  * set when it arrives. The records are valid only during the call. */
 /* General alarms, on the general-alarm report thread. Cancels and renews the device's
  * subscription (blocks for both); NULL only cancels it, which stops every notification of
@@ -544,7 +595,11 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetGateAlarmCallBack(void *lpUserID, Ga
 /* Parking: gate, trigger, capture test, recognition, white list, LED, IO. Each is a device
  * export (102, 101200) that sends one request and leaves its REST codes, unless its
  * comment says more; the records are read or filled in place. */
-/* A manual capture trigger; a gate command (the device's value, passed unchanged). */
+/* A manual capture trigger. A gate command: dwCommand reaches the device unchanged, as
+ * {"Command":n} posted to "/KEPO/V1.0/ParkingLots/Entrances/Lanes/0/GateControl". Which
+ * value opens, closes or holds the barrier is the device firmware's to say (its own
+ * documentation); the library tests none and refuses none. The lane example opens the gate
+ * with 1 (its --gate-command changes it); the simulated device takes any value. */
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Trigger(void *lpUserID);
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GateControl(void *lpUserID, uint32_t dwCommand);
 /* Sends the plate capture test as given. */
@@ -670,7 +725,11 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_ImportBlockAllowListFile(void *lpUserID
 
 /* Serial transparent channel: a device relays one of its serial ports over UDP. A channel
  * opened on an entry of the device's list sends datagrams to the entry's peer address and
- * receives, on a library thread, every datagram that peer sends to the library's port. */
+ * receives, on a library thread, every datagram that peer sends to the library's port.
+ * That receive port is the first free UDP port from 57000 to 57998 on every local address,
+ * bound by QUELMAR_Init; QUELMAR_SerialStart writes it, with the local address toward the
+ * device, into the entry's LocalAddress. A firewall must let the device's datagrams in to
+ * it. Datagrams to the device leave from a new socket each, on a port the system picks. */
 /* A device that lists no transparent channel answers QUELMAR_ERR_NO_SERIAL_PORT (11), the
  * code of an empty serial-port list: the same condition, an empty list of the device's
  * serial ports, whether for their settings or for their relay. */
@@ -1103,7 +1162,13 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetParseVoiceDataCB(void *lpUserID, Par
                                                              int32_t dwFlag, void *pUser);
 
 
-/* Discovery: devices found on the local network, and a device's address change. */
+/* Discovery: devices found on the local network, and a device's address change.
+ * WS-Discovery over UDP: probes go to port 3702, from each local interface to the multicast
+ * group 239.255.255.250 and to the broadcast address 255.255.255.255, or to each address
+ * probed; they leave from the discovery port, the first free UDP port from 3705 to 3804
+ * (chosen by QUELMAR_Init), and the answers come back to it. The address change is
+ * broadcast the same way. A firewall must let UDP in to that port; with all of 3705 to 3804
+ * taken, searches and address changes hear no answer. */
 #define QUELMAR_DISCOVERY_TEXT_LEN 64
 
 /* One answering device, handed to the discovery callback; valid during the call only.

@@ -6,7 +6,6 @@
 #include "src/eventServer_thread.h"
 #include "src/event_handlers.h"
 #include "src/export_frame.h"
-#include "src/sdk_codes.h"
 #include "src/sigleObject.h"
 
 using namespace ns_Marobi;
@@ -34,8 +33,9 @@ const ReportKind<CGateAlarmReportThread> GATE_ALARM_KIND = {
     "Gate alarm server thread not start", "Gate Alarm report thread not start", "Success!!"};
 
 // Installs the kind's handler and makes sure the listener and its report thread exist;
-// only then fnStore stores the device's pair. A thread that could not be had gives the
-// code a post to a missing thread gives.
+// only then fnStore stores the device's pair. A thread that could not be had is logged at
+// level 5 and fails the call with the last error left as it was, as the exception setter
+// does.
 template <class ReportThread, class Store>
 ExportStatus SetReportCallBack(const ReportKind<ReportThread> &kind, Store &&fnStore)
 {
@@ -43,11 +43,13 @@ ExportStatus SetReportCallBack(const ReportKind<ReportThread> &kind, Store &&fnS
     kind.pfSetHandler(kind.pfHandler);
     if (pGlobal->startThread(&CSigleObject::m_pAlarmServerThread, kind.pszNoListener) == nullptr ||
         pGlobal->startThread(kind.pmReport, kind.pszNoReport) == nullptr)
-        return ExportStatus::Logged(CODE_NO_THREAD);
+        return ExportStatus::Refused();
     fnStore();
     WRITE_LOG(4, "%s", kind.pszSuccess);
     return 0;
 }
+
+constexpr const char SET_ALARM_FAIL[] = "QUELMAR_SetAlarmCallBack fail, retcode : %d, userID : %p";
 
 } // namespace
 
@@ -58,24 +60,21 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetAlarmCallBack(void *lpUserID, AlarmM
 {
     static constexpr ExportTexts<> TEXTS = {"QUELMAR_SetAlarmCallBack. Invalid param, lpUserID : %p", {}, nullptr,
                                             "QUELMAR_SetAlarmCallBack. Not find the device userID : %p",
-                                            "QUELMAR_SetAlarmCallBack fail, retcode : %d, userID : %p"};
+                                            SET_ALARM_FAIL};
     return RunDeviceExport(lpUserID, TEXTS,
                            [&](CNetKEPO &dev) { return dev.setAlarmCBFunc_V30(pfAlarmCallBack, pUser); });
 }
 
+// The library's filter becomes the device's general alarm callback, so this fails as the
+// general setter does; the host's pair is live only once the call has succeeded.
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetIOInputAlarmCallBack(void *lpUserID,
                                                                  IOInAlarmMessCallBack_PF pfIOInAlarmCallBack,
                                                                  void *pUser)
 {
     static constexpr ExportTexts<> TEXTS = {"Invalid param, lpUserID:%p", {}, nullptr,
-                                            "Not find the device userID : %p", nullptr};
-    if (RunDeviceExport(lpUserID, TEXTS, [&](CNetKEPO &dev) {
-            dev.setIOInputAlarmCallBack(pfIOInAlarmCallBack, pUser);
-            return 0;
-        }) == 0)
-        return 0;
-    // The library's filter becomes the device's general alarm callback.
-    return QUELMAR_SetAlarmCallBack(lpUserID, IOInAlarmMessCallBack, pUser);
+                                            "Not find the device userID : %p", SET_ALARM_FAIL};
+    return RunDeviceExport(lpUserID, TEXTS,
+                           [&](CNetKEPO &dev) { return dev.setIOInputAlarmCBFunc(pfIOInAlarmCallBack, pUser); });
 }
 
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_SetVehicleInfoCallBack(void *lpUserID,

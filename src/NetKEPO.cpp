@@ -109,9 +109,8 @@ int32_t CNetKEPO::fetchRSAPublicKey(KepoLoginInfo &stLogin)
 }
 
 // Makes sure the listener and the threads a general alarm needs exist, then renews the
-// device's subscription (or only cancels it for a null callback); the callback is stored
-// only when every step went through.
-int32_t CNetKEPO::setAlarmCBFunc_V30(AlarmMessCallBack_PF pfCallBack, void *pUser)
+// device's subscription (or only cancels it without a callback).
+int32_t CNetKEPO::prepareAlarmCallBack(bool bWithCallBack)
 {
     CSigleObject *pGlobal = g_pSigleObject;
     setAlarmMsgHandler(reportAlarmMsg);
@@ -122,21 +121,38 @@ int32_t CNetKEPO::setAlarmCBFunc_V30(AlarmMessCallBack_PF pfCallBack, void *pUse
                               "setAlarmCBFunc_V30, ReSubScribe thread thread not start."))
         return CODE_NO_THREAD;
     int32_t nRet = unsubscribeEvent();
-    if (pfCallBack != nullptr) {
+    if (bWithCallBack) {
         if (nRet != 0)
             WRITE_LOG(4, "setAlarmCBFunc_V30 UnSubscribe and Subscribe failed, retcode: %d, userID: %p", nRet,
                       static_cast<void *>(this));
         nRet = subscribeEvent(0);
-        if (nRet != 0) {
+        if (nRet != 0)
             WRITE_LOG(4, "setAlarmCBFunc_V30 Subscribe failed, retcode: %d, userID: %p", nRet,
                       static_cast<void *>(this));
-            return nRet;
-        }
     } else if (nRet != 0) {
         WRITE_LOG(4, "setAlarmCBFunc_V30 failed, retcode: %d, userID: %p", nRet, static_cast<void *>(this));
-        return nRet;
     }
-    m_alarmCB.set(pfCallBack, pUser);
+    return nRet;
+}
+
+// The callback is stored only when every step went through.
+int32_t CNetKEPO::setAlarmCBFunc_V30(AlarmMessCallBack_PF pfCallBack, void *pUser)
+{
+    const int32_t nRet = prepareAlarmCallBack(pfCallBack != nullptr);
+    if (nRet == 0)
+        m_alarmCB.set(pfCallBack, pUser);
+    return nRet;
+}
+
+int32_t CNetKEPO::setIOInputAlarmCBFunc(IOInAlarmMessCallBack_PF pfCallBack, void *pUser)
+{
+    const int32_t nRet = prepareAlarmCallBack(true);
+    if (nRet != 0)
+        return nRet;
+    // The IO-input pair first: once the filter is the general callback, the next alarm
+    // reads it, and it must then be the new one.
+    m_ioInputCB.set(pfCallBack, pUser);
+    m_alarmCB.set(IOInAlarmMessCallBack, pUser);
     return 0;
 }
 

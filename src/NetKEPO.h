@@ -200,6 +200,10 @@ public:
     }
     IOInAlarmMessCallBack_PF getIOInputAlarmCallBack() override { return m_ioInputCB.callBack(); }
     void *getIOInputAlarmUserData() override { return m_ioInputCB.userData(); }
+    // The IO-input pair, with the library's filter as the general alarm callback: the steps
+    // of setAlarmCBFunc_V30, and both pairs stored only when they went through, so that a
+    // failure leaves the host's previous pairs as they were.
+    int32_t setIOInputAlarmCBFunc(IOInAlarmMessCallBack_PF pfCallBack, void *pUser);
     // A callback with the user data stored with it, read in one go for the report.
     AlarmMessCallBack_PF getAlarmCallBackPair(void *&pUser) { return m_alarmCB.get(pUser); }
     VehicleInfoCallBack_PF getVehicleInfoCallBackPair(void *&pUser) { return m_vehicleCB.get(pUser); }
@@ -334,6 +338,10 @@ public:
     }
 
 private:
+    // What a general alarm callback needs before it is stored: the threads, and the device's
+    // subscription renewed (only cancelled without a callback). 0, or the code that stopped it.
+    int32_t prepareAlarmCallBack(bool bWithCallBack);
+
     // event callbacks and their user data
     // A callback and its user data change together under one lock.
     template <class PF>

@@ -6,26 +6,21 @@
 #include <cstdint>
 
 #include "QUELMARSDK.h"
+#include "src/alarmParse_KEPO_json.h"
 
 namespace ns_Marobi {
 
-// Each takes the whole request text and fills a record the caller has cleared to zero.
-// 0 on success; QUELMAR_ERR_INVALID_PARAM for a null argument; QUELMAR_ERR_BAD_REPLY
-// (general) or QUELMAR_ERR_GENERAL (vehicle, gate) for a text without a JSON body;
-// CODE_EMPTY_EVENT_LIST for an empty resource list.
-int32_t ParseKEPOEventMsg(const char *pszBuf, KepoReportInfo *pstReportInfo);
-int32_t parseVehicleInfoData(const char *pszBuf, VehicleInfoData *pstVehicleInfo);
-int32_t parseGateAlarmInfo(const char *pszBuf, GateAlarmInfo *pstAlarmInfo);
+// Each takes the whole request text and fills a record the caller has cleared to zero;
+// pLent is that text as the listener lent it, to be read where it lies when it may be
+// (null: any other text, read in a copy). 0 on success; QUELMAR_ERR_INVALID_PARAM for a
+// null argument; QUELMAR_ERR_BAD_REPLY (general) or QUELMAR_ERR_GENERAL (vehicle, gate)
+// for a text without a JSON body; CODE_EMPTY_EVENT_LIST for an empty resource list.
+int32_t ParseKEPOEventMsg(const char *pszBuf, KepoReportInfo *pstReportInfo, const LentRequest *pLent = nullptr);
+int32_t parseVehicleInfoData(const char *pszBuf, VehicleInfoData *pstVehicleInfo, const LentRequest *pLent = nullptr);
+int32_t parseGateAlarmInfo(const char *pszBuf, GateAlarmInfo *pstAlarmInfo, const LentRequest *pLent = nullptr);
 
 // The alarm type code of a device's "AlarmType" text; QUELMAR_ALARM_UNKNOWN when unknown.
 int32_t getAlarmTypeCode(const char *pszAlarmType);
-
-// For tests only: switch the in-place parser off (every text then goes to cJSON_Parse), and
-// tell whether the last parse on this thread was read in place, and whether in the text a
-// listener lent (see src/lent_request.h) rather than in a copy.
-void SetJsonFastPathForTest(bool bOn);
-bool LastParseWasFastForTest();
-bool LastParseWasInLentTextForTest();
 
 // Free what a parsed record owns and empty its pointers; safe on a record owning nothing.
 void freeReportInfo(KepoReportInfo &stReportInfo);

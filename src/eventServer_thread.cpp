@@ -116,13 +116,10 @@ public:
         Wake();
     }
 
-    // Hands the request to its handler, lent for parsing in place, then keeps its buffer.
+    // Lends the request to its handler for parsing in place, then keeps its buffer.
     void run(CItem &item)
     {
-        {
-            CLentRequest lent(item.pText.get(), item.nLen, item.bNoBackslash);
-            item.pfHandler(item.strPeer.c_str(), 0, item.pText.get());
-        }
+        item.pfHandler(item.strPeer.c_str(), 0, item.pText.get(), item.nLen, item.bNoBackslash);
         keepSpare(std::move(item.pText), item.nCap);
     }
 

@@ -19,7 +19,10 @@ namespace ns_Marobi {
 // Called on the listener's handler thread, one request after the other in the order they
 // were finished, with the peer's dotted address, 0 (any port) and the whole request text,
 // valid only during the call.
-using NotificationHandler = void (*)(const char *pszAddr, int32_t nPort, const char *pszBuf);
+// A handler gets the request the listener lends it: nLen bytes, the terminator and
+// LENT_TEXT_SLACK zeros, and whether no backslash is in it (src/lent_request.h).
+using NotificationHandler = void (*)(const char *pszAddr, int32_t nPort, char *pszBuf, size_t nLen,
+                                     bool bNoBackslash);
 
 constexpr uint16_t ALARM_SERVER_FIRST_PORT = 55000;
 constexpr uint16_t ALARM_SERVER_LAST_PORT = 55998;

@@ -23,7 +23,7 @@ CNetKEPO *PeerDevice(const char *pszAddr, int32_t nPort)
 
 } // namespace
 
-void reportAlarmMsg(const char *pszAddr, int32_t nPort, const char *pszBuf)
+void reportAlarmMsg(const char *pszAddr, int32_t nPort, char *pszBuf, size_t nLen, bool bNoBackslash)
 {
     if (pszBuf == nullptr) {
         WRITE_LOG(4, "Report alarm msg. Alarm Msg invalid, pszBuf : %p", static_cast<const void *>(pszBuf));
@@ -32,14 +32,15 @@ void reportAlarmMsg(const char *pszAddr, int32_t nPort, const char *pszBuf)
     CNetKEPO *pDevice = PeerDevice(pszAddr, nPort);
     if (pDevice == nullptr)
         return;   // not one of ours: dropped without a word
-    dispatchAlarmEvent(pDevice, pszBuf);
+    const LentRequest lent = {pszBuf, nLen, bNoBackslash};
+    dispatchAlarmEvent(pDevice, pszBuf, &lent);
     pDevice->Release();
 }
 
-void dispatchAlarmEvent(CNetKEPO *pDevice, const char *pszBuf)
+void dispatchAlarmEvent(CNetKEPO *pDevice, const char *pszBuf, const LentRequest *pLent)
 {
     KepoReportInfo stInfo = {};
-    if (ParseKEPOEventMsg(pszBuf, &stInfo) != 0) {
+    if (ParseKEPOEventMsg(pszBuf, &stInfo, pLent) != 0) {
         WRITE_LOG(4, "Parse alarm event msg fail, msg buffer : %s", pszBuf);
         return;
     }
@@ -62,7 +63,7 @@ void dispatchAlarmEvent(CNetKEPO *pDevice, const char *pszBuf)
         freeReportInfo(stInfo);
 }
 
-void vehicleInfoReport(const char *pszAddr, int32_t nPort, const char *pszBuf)
+void vehicleInfoReport(const char *pszAddr, int32_t nPort, char *pszBuf, size_t nLen, bool bNoBackslash)
 {
     (void)nPort;   // vehicle passages match the address alone
     CNetKEPO *pDevice = PeerDevice(pszAddr, 0);
@@ -78,7 +79,8 @@ void vehicleInfoReport(const char *pszAddr, int32_t nPort, const char *pszBuf)
     }
     VehicleInfoData stInfo = {};
     WRITE_LOG(4, "Parse Struct Alarm data start, UserID:%p", lpUserID);
-    if (parseVehicleInfoData(pszBuf, &stInfo) != 0) {
+    const LentRequest lent = {pszBuf, nLen, bNoBackslash};
+    if (parseVehicleInfoData(pszBuf, &stInfo, &lent) != 0) {
         WRITE_LOG(4, "parseVehicleInfoData fail,pszBuf:%s,,UserID:%p", pszBuf, lpUserID);
         pDevice->Release();
         return;
@@ -89,7 +91,7 @@ void vehicleInfoReport(const char *pszAddr, int32_t nPort, const char *pszBuf)
     pDevice->Release();
 }
 
-void gateAlarmReport(const char *pszAddr, int32_t nPort, const char *pszBuf)
+void gateAlarmReport(const char *pszAddr, int32_t nPort, char *pszBuf, size_t nLen, bool bNoBackslash)
 {
     (void)nPort;
     CNetKEPO *pDevice = PeerDevice(pszAddr, 0);
@@ -104,7 +106,8 @@ void gateAlarmReport(const char *pszAddr, int32_t nPort, const char *pszBuf)
         return;
     }
     GateAlarmInfo stInfo = {};
-    if (parseGateAlarmInfo(pszBuf, &stInfo) != 0) {
+    const LentRequest lent = {pszBuf, nLen, bNoBackslash};
+    if (parseGateAlarmInfo(pszBuf, &stInfo, &lent) != 0) {
         WRITE_LOG(4, "parseGateAlarmData fail,pszBuf:%s,UserID:%p", pszBuf, lpUserID);
         pDevice->Release();
         return;

@@ -17,15 +17,13 @@ namespace {
 
 const char SERIAL_PORT_PATH[] = "/KEPO/V1.0/IO/SerialPort";
 
-constexpr ConfigRequest GET_SERIAL_PORT = {KepoMethod::Get, SERIAL_PORT_PATH,
-                                           "Http get SerialPort fail, retcode: %d, url: %s", nullptr, nullptr,
-                                           PARSE_FAIL_TEXT};
-constexpr ConfigRequest SET_SERIAL_PORT = {KepoMethod::Put, SERIAL_PORT_PATH,
-                                           "HTTP PUT setSerialPort fail, retcode: %d, url : %s", nullptr, nullptr,
-                                           PARSE_FAIL_TEXT};
-constexpr ConfigRequest SERIAL_DATA = {
-    KepoMethod::Put, "/KEPO/V1.0/IO/SerialDataTrans", "HTTP PUT setSerialDataTrans fail, retcode: %d, url : %s",
-    nullptr, nullptr, "setSerialDataTrans Parse Response fail, retcode : %d, url : %s, response : %s"};
+constexpr KepoRequest GET_SERIAL_PORT = {KepoMethod::Get, SERIAL_PORT_PATH,
+    CodeUrlText("Http get SerialPort fail, retcode: %d, url: %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest SET_SERIAL_PORT = {KepoMethod::Put, SERIAL_PORT_PATH,
+    CodeUrlText("HTTP PUT setSerialPort fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest SERIAL_DATA = {KepoMethod::Put, "/KEPO/V1.0/IO/SerialDataTrans",
+    CodeUrlText("HTTP PUT setSerialDataTrans fail, retcode: %d, url : %s"), {},
+    "setSerialDataTrans Parse Response fail, retcode : %d, url : %s, response : %s"};
 
 constexpr uint32_t SERIAL_PORT_MAX = 2;   // the host's record holds two
 
@@ -66,8 +64,8 @@ int32_t CKepoIo::getSerialPort(SerialPortsInfo *pstInfo)
     if (pstInfo == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
-    CallInfo info;
-    const int32_t nRet = ConfigCall(*this, GET_SERIAL_PORT, nullptr, reply, &info);
+    KepoCall info;
+    const int32_t nRet = restCall(GET_SERIAL_PORT, GET_SERIAL_PORT.pszPath, KepoTransfer::text(nullptr), reply, &info);
     if (nRet != CODE_OK)
         return nRet;
     int32_t nNum = static_cast<int32_t>(pstInfo->Num);
@@ -108,7 +106,7 @@ int32_t CKepoIo::setSerialPort(const SerialPortsInfo *pstInfo)
     cJSON *pList = cJSON_AddArrayToObject(pRoot, "SerialPortList");
     for (uint32_t i = 0; i < nNum; ++i)
         cJSON_AddItemToArray(pList, PortObject(pstInfo->PortList[i].stCfg));
-    return ConfigSend(*this, SET_SERIAL_PORT, pRoot, false);
+    return sendBody(SET_SERIAL_PORT, SET_SERIAL_PORT.pszPath, pRoot);
 }
 
 int32_t CKepoIo::setSerialDataTrans(const SerialDataTransInfo *pstInfo)
@@ -120,7 +118,7 @@ int32_t CKepoIo::setSerialDataTrans(const SerialDataTransInfo *pstInfo)
     cJSON_AddNumberToObject(pRoot, "ChannelID", pstInfo->ChannelID);
     cJSON_AddNumberToObject(pRoot, "DataLen", pstInfo->DataLen);
     cJSON_AddStringToObject(pRoot, "Data", pstInfo->Data);
-    return ConfigSend(*this, SERIAL_DATA, pRoot, true);
+    return sendBody(SERIAL_DATA, SERIAL_DATA.pszPath, pRoot, true);
 }
 
 SerialPortCfgInfo *CKepoIo::findSerialPort(SerialPortsInfo &stPorts, int32_t nChannelID)

@@ -17,9 +17,10 @@ namespace ns_Marobi {
 namespace {
 
 const char SERIAL_TRANS_PATH[] = "/KEPO/V1.0/IO/SerialTrans";
-constexpr LogFormat<'d', 's'> GET_FAIL = "Http get SerialTrans fail, retcode: %d, url: %s";
-constexpr LogFormat<'d', 's'> PUT_FAIL = "Http put SerialTrans fail, retcode: %d, url: %s";
-constexpr LogFormat<'d', 's', 's'> PARSE_FAIL = "Parse responce fail, retcode : %d, url : %s, response : %s";
+constexpr KepoRequest GET_SERIAL_TRANS = {KepoMethod::Get, SERIAL_TRANS_PATH,
+    CodeUrlText("Http get SerialTrans fail, retcode: %d, url: %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest SET_SERIAL_TRANS = {KepoMethod::Put, SERIAL_TRANS_PATH,
+    CodeUrlText("Http put SerialTrans fail, retcode: %d, url: %s"), {}, KEPO_PARSE_FAIL};
 
 // A host text up to its terminator, and at most one short of its field: a field filled to
 // its end without a terminator goes out cut, as the device could not store it whole.
@@ -82,12 +83,11 @@ void ReadEntry(const cJSON *pItem, SerialTransInfo &stEntry)
 // the entries sent to decide.
 int32_t CKepoIo::getSerialTrans(DeviceSerialTransInfo *pstInfo)
 {
-    static constexpr KepoRestTexts texts = {{nullptr, GET_FAIL}, {}, PARSE_FAIL};
     if (pstInfo == nullptr || pstInfo->pstSerialTransInfo == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
-    CallInfo info;
-    int32_t nRet = restCall(KepoMethod::Get, SERIAL_TRANS_PATH, nullptr, texts, reply, &info);
+    KepoCall info;
+    int32_t nRet = restCall(GET_SERIAL_TRANS, SERIAL_TRANS_PATH, KepoTransfer::text(nullptr), reply, &info);
     if (nRet != 0)
         return nRet;
     pstInfo->Num = 0;
@@ -120,7 +120,6 @@ int32_t CKepoIo::getSerialTrans(DeviceSerialTransInfo *pstInfo)
 
 int32_t CKepoIo::setSerialTrans(const DeviceSerialTransInfo *pstInfo)
 {
-    static constexpr KepoRestTexts texts = {{nullptr, PUT_FAIL}, {}, PARSE_FAIL};
     if (pstInfo == nullptr || (pstInfo->Num > 0 && pstInfo->pstSerialTransInfo == nullptr))
         return QUELMAR_ERR_INVALID_PARAM;
     cJSON *pRoot = cJSON_CreateObject();
@@ -128,9 +127,7 @@ int32_t CKepoIo::setSerialTrans(const DeviceSerialTransInfo *pstInfo)
     cJSON *pList = cJSON_AddArrayToObject(pRoot, "SerialTransList");
     for (uint32_t i = 0; i < pstInfo->Num; ++i)
         cJSON_AddItemToArray(pList, EntryToJson(pstInfo->pstSerialTransInfo[i]));
-    const std::string strBody = PrintUnformatted(pRoot);
-    KepoReply reply;
-    return restCall(KepoMethod::Put, SERIAL_TRANS_PATH, &strBody, texts, reply);
+    return sendBody(SET_SERIAL_TRANS, SERIAL_TRANS_PATH, pRoot);
 }
 
 } // namespace ns_Marobi

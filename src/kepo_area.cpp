@@ -11,6 +11,7 @@
 #include "common/bp/bp_log.h"
 #include "common/bp/http.h"
 #include "platform/os.h"
+#include "src/kepo_body.h"
 #include "src/sdk_codes.h"
 
 namespace ns_Marobi {
@@ -252,7 +253,7 @@ int32_t KepoTransfer::send(const KepoCall &call, std::string &strOut) const
         return httpPostFileByForm(strUrl, strHeader, m_pszFile, strOut, m_pOutcome);
     static const std::string s_strEmpty;
     const std::string &strBody = m_pstrBody != nullptr ? *m_pstrBody : s_strEmpty;
-    switch (call.enMethod) {
+    switch (call.pRequest->enMethod) {
     case KepoMethod::Get:
         return httpGetByHeader(strUrl, strHeader, strOut);
     case KepoMethod::PutNoBody:
@@ -308,28 +309,23 @@ std::string CKepoArea::formatUrl(const KepoLoginInfo &stLogin, const std::string
     return szUrl;
 }
 
-void CKepoArea::openCall(KepoMethod enMethod, const std::string &strUri, const KepoLoginInfo &stLogin,
+void CKepoArea::openCall(const KepoRequest &req, const std::string &strUri, const KepoLoginInfo &stLogin,
                          const KepoDigestValues &digest, KepoCall &call)
 {
-    call.enMethod = enMethod;
+    call.pRequest = &req;
     call.strUri = strUri;
     call.stLogin = stLogin;
     call.strUrl = formatUrl(stLogin, strUri);
     call.digest = digest;
-    call.strHeader = buildDigestAuthHeader(methodTag(enMethod), stLogin, digest.strNonce, digest.strQop, strUri,
-                                           digest.strOpaque);
+    call.strHeader = buildDigestAuthHeader(methodTag(req.enMethod), stLogin, strUri, digest);
     call.strReply.clear();
     call.bExchangeFailed = false;
     call.bResent = false;
 }
 
-void CKepoArea::openCall(KepoMethod enMethod, const std::string &strUri, KepoCall &call)
+int32_t CKepoArea::exchange(KepoCall &call, const KepoTransfer &transfer)
 {
-    openCall(enMethod, strUri, getLoginInfo(), copyAuthCache(), call);
-}
-
-int32_t CKepoArea::exchange(KepoCall &call, const KepoTransfer &transfer, const KepoRestTexts &texts)
-{
+    const KepoRequest &req = *call.pRequest;
     call.bExchangeFailed = false;
     call.bResent = false;
     int32_t nRet = transfer.check();
@@ -337,19 +333,15 @@ int32_t CKepoArea::exchange(KepoCall &call, const KepoTransfer &transfer, const 
         return nRet;
     nRet = transfer.send(call, call.strReply);
     if (nRet != 0) {
-        texts.fail.log(nRet, call.strUrl);
+        req.fail.log(nRet, call.strUrl);
         call.bExchangeFailed = true;
         return nRet;
     }
-    if (!hasAuthChallenge(call.strReply))
+    const KepoChallenge enChallenge = answerChallenge(call.stLogin, methodTag(req.enMethod), call.strReply,
+                                                      call.strUri, call.digest, call.strHeader);
+    if (enChallenge == KepoChallenge::None)
         return CODE_OK;
-    if (call.strReply.find("Digest") != std::string::npos) {
-        call.strHeader = buildDigestAuthFromChallenge(call.stLogin, methodTag(call.enMethod), call.strReply,
-                                                      call.strUri, call.digest.strNonce, call.digest.strQop,
-                                                      &call.digest.strOpaque);
-    } else if (call.strReply.find("Basic") != std::string::npos) {
-        call.strHeader = buildBasicAuthHeader(call.stLogin.strUserName, call.stLogin.strPassword);
-    } else {
+    if (enChallenge == KepoChallenge::Unsupported) {
         WRITE_LOG(4, "Http Authentication mode not supported, retcode: %d, url : %s", QUELMAR_ERR_AUTH,
                   call.strUrl.c_str());
         return QUELMAR_ERR_AUTH;
@@ -360,36 +352,37 @@ int32_t CKepoArea::exchange(KepoCall &call, const KepoTransfer &transfer, const 
     call.bResent = true;
     nRet = transfer.send(call, call.strReply);
     if (nRet != 0) {
-        (texts.fail2.empty() ? texts.fail : texts.fail2).log(nRet, call.strUrl);
+        (req.fail2.empty() ? req.fail : req.fail2).log(nRet, call.strUrl);
         call.bExchangeFailed = true;
         return nRet;
     }
     return CODE_OK;
 }
 
-int32_t CKepoArea::restCall(KepoMethod enMethod, const std::string &strUri, const KepoTransfer &transfer,
-                            const KepoRestTexts &texts, KepoReply &reply, CallInfo *pInfo)
+int32_t CKepoArea::restCall(const KepoRequest &req, const std::string &strUri, const KepoTransfer &transfer,
+                            KepoReply &reply, KepoCall *pCall)
 {
     KepoCall stLocal;
-    KepoCall &call = pInfo != nullptr ? *pInfo : stLocal;
-    openCall(enMethod, strUri, call);
-    int32_t nRet = exchange(call, transfer, texts);
+    KepoCall &call = pCall != nullptr ? *pCall : stLocal;
+    openCall(req, strUri, getLoginInfo(), copyAuthCache(), call);
+    int32_t nRet = exchange(call, transfer);
     if (nRet != CODE_OK)
         return nRet;
     nRet = ParseResponse(call.strReply.c_str(), reply);
     if (nRet != CODE_OK) {
-        if (!texts.pszParseFail.empty())
-            WRITE_LOG(4, texts.pszParseFail.get(), nRet, call.strUrl.c_str(), RedactCredentials(call.strReply).c_str());
+        if (!req.pszParseFail.empty())
+            WRITE_LOG(4, req.pszParseFail.get(), nRet, call.strUrl.c_str(), RedactCredentials(call.strReply).c_str());
         reply.reset();
         return nRet;
     }
     return CODE_OK;
 }
 
-int32_t CKepoArea::restCall(KepoMethod enMethod, const std::string &strUri, const std::string *pstrBody,
-                            const KepoRestTexts &texts, KepoReply &reply, CallInfo *pInfo)
+int32_t CKepoArea::sendBody(const KepoRequest &req, const std::string &strUri, cJSON *pRoot, bool bFormatted)
 {
-    return restCall(enMethod, strUri, KepoTransfer::text(pstrBody), texts, reply, pInfo);
+    const std::string strBody = bFormatted ? PrintFormatted(pRoot) : PrintUnformatted(pRoot);
+    KepoReply reply;
+    return restCall(req, strUri, KepoTransfer::text(&strBody), reply);
 }
 
 } // namespace ns_Marobi

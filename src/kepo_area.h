@@ -8,6 +8,7 @@
 
 #include "base/lock.h"
 #include "src/kepo_auth.h"
+#include "src/kepo_login.h"
 #include "src/log_format.h"
 
 struct cJSON;
@@ -16,24 +17,6 @@ namespace ns_Marobi {
 
 struct HttpUploadOutcome;
 
-struct KepoLoginInfo {
-    std::string strDevIp;
-    std::string strUserName;
-    std::string strPassword;
-    std::string strRealm;
-    std::string strLocalIp;
-    std::string strAuthLine;       // the probe's header line; after login the cached nonce
-    std::string strRSAPublicKeyE;
-    std::string strRSAPublicKeyN;
-    int32_t m_enAuthMode = 0;
-    int32_t nDeviceType = 0;
-    int32_t nLoginType = 0;
-    int32_t nHttpPort = 82;
-    int32_t nRtspPort = 554;
-    int32_t nAddrType = 0;
-    int32_t dwNetWorkMode = 0;
-};
-
 constexpr size_t AUTH_CACHE_VALUE_MAX = 63;
 
 struct KepoAuthCache {
@@ -41,13 +24,6 @@ struct KepoAuthCache {
     char szNonce[128] = {0};
     char szQop[64] = {0};
     char szOpaque[128] = {0};   // the last challenge's opaque, returned with every header
-};
-
-// The Digest values a call answers with: the cache's copy, then a challenge's.
-struct KepoDigestValues {
-    std::string strNonce;
-    std::string strQop;
-    std::string strOpaque;
 };
 
 // Copies the cache's values under its shared lock (empty values without a cache), and
@@ -118,16 +94,24 @@ constexpr KepoFailText CodeUrlText(const char *psz)
     return {nullptr, psz};
 }
 
-// The log texts of one REST request. Formats are ours; texts from the device are arguments.
-struct KepoRestTexts {
-    KepoFailText fail;                       // first exchange failed
-    KepoFailText fail2;                      // resend failed (empty: the first text)
-    LogFormat<'d', 's', 's'> pszParseFail;   // code, url, reply (null: not logged)
+// The envelope text most requests log when ParseResponse refuses their reply.
+constexpr const char *KEPO_PARSE_FAIL = "Parse responce fail, retcode : %d, url : %s, response : %s";
+
+// One request of an area, a constexpr row: method, path (a format where the path names a
+// channel, list or vehicle, which the area fills in), the texts of a failed first exchange,
+// of a failed resend (empty: the first text) and of a refused envelope (null: not logged).
+// Formats are ours; texts from the device are arguments.
+struct KepoRequest {
+    KepoMethod enMethod;
+    const char *pszPath;
+    KepoFailText fail;
+    KepoFailText fail2;
+    LogFormat<'d', 's', 's'> pszParseFail;
 };
 
 // One call on the road: what the opening step gathered, then what the exchange changed.
 struct KepoCall {
-    KepoMethod enMethod = KepoMethod::Get;
+    const KepoRequest *pRequest = nullptr;   // the row: method and texts
     std::string strUri;
     KepoLoginInfo stLogin;        // the record copy the call works on
     std::string strUrl;
@@ -172,23 +156,23 @@ class CKepoArea : public CKepoBase {
 public:
     void setAuthCache(KepoAuthCache *pCache);
 
-    using CallInfo = KepoCall;
-    // The REST call template: open, exchange, ParseResponse. A firmware-style upload is
-    // restCall(KepoMethod::Post, uri, KepoTransfer::upload(path), texts, reply): its reply
-    // envelope decides, so an upload that ended without a reply does not count as done.
-    int32_t restCall(KepoMethod enMethod, const std::string &strUri, const std::string *pstrBody,
-                     const KepoRestTexts &texts, KepoReply &reply, CallInfo *pInfo = nullptr);
-    int32_t restCall(KepoMethod enMethod, const std::string &strUri, const KepoTransfer &transfer,
-                     const KepoRestTexts &texts, KepoReply &reply, CallInfo *pInfo = nullptr);
-    // Opens a call: the record copy, the URL, the cache copy and the pre-emptive header.
-    void openCall(KepoMethod enMethod, const std::string &strUri, KepoCall &call);
-    // The same from a given record and Digest values (the requests of the login road).
-    static void openCall(KepoMethod enMethod, const std::string &strUri, const KepoLoginInfo &stLogin,
+    // The REST call template: open on this area's record and cache, exchange, ParseResponse.
+    // strUri is the row's path, filled in where it names something. A firmware-style upload
+    // is restCall(row, uri, KepoTransfer::upload(path), reply): its reply envelope decides,
+    // so an upload that ended without a reply does not count as done.
+    int32_t restCall(const KepoRequest &req, const std::string &strUri, const KepoTransfer &transfer,
+                     KepoReply &reply, KepoCall *pCall = nullptr);
+    // A request whose reply says no more than its code: the body in pRoot, printed
+    // formatted or not as the request has it, and freed.
+    int32_t sendBody(const KepoRequest &req, const std::string &strUri, cJSON *pRoot, bool bFormatted = false);
+    // Opens a call from the record and Digest values given (this area's copies for the
+    // template, the login's for the login road): the URL and the pre-emptive header.
+    static void openCall(const KepoRequest &req, const std::string &strUri, const KepoLoginInfo &stLogin,
                          const KepoDigestValues &digest, KepoCall &call);
     // The exchange: the first attempt with the call's header; on a challenge a Digest
     // (else Basic) header, else 11201; the values into the cache when the call says so;
-    // exactly one resend.
-    int32_t exchange(KepoCall &call, const KepoTransfer &transfer, const KepoRestTexts &texts);
+    // exactly one resend. The row's texts log a failed exchange.
+    int32_t exchange(KepoCall &call, const KepoTransfer &transfer);
     static const char *methodTag(KepoMethod enMethod);
     static std::string formatUrl(const KepoLoginInfo &stLogin, const std::string &strUri);
     KepoDigestValues copyAuthCache() { return readAuthCache(m_pAuthCache); }

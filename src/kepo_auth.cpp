@@ -6,7 +6,6 @@
 
 #include "base/marobi_func.h"
 #include "base/md5.h"
-#include "src/kepo_area.h"
 
 namespace ns_Marobi {
 
@@ -34,13 +33,16 @@ std::string ClientNonce()
     return szCnonce;
 }
 
-// The arithmetic of RFC 2617 shared by the pre-emptive and the challenge header. The
+// The arithmetic of RFC 2617 shared by the pre-emptive and the challenge header: the
+// record's user and password, the realm the caller names (stored or the challenge's). The
 // opaque is the server's and goes back unchanged, after the other members.
-std::string DigestLine(const std::string &strMethodTag, const std::string &strUri, const std::string &strUser,
-                       const std::string &strRealm, const std::string &strPassword, const std::string &strNonce,
-                       const std::string &strQop, const std::string &strOpaque)
+std::string DigestLine(const std::string &strMethodTag, const std::string &strUri, const KepoLoginInfo &stLogin,
+                       const std::string &strRealm, const KepoDigestValues &values)
 {
-    const std::string strHA1 = Md5Hex(strUser + ":" + strRealm + ":" + strPassword);
+    const std::string &strUser = stLogin.strUserName;
+    const std::string &strNonce = values.strNonce;
+    const std::string &strQop = values.strQop;
+    const std::string strHA1 = Md5Hex(strUser + ":" + strRealm + ":" + stLogin.strPassword);
     const std::string strHA2 = Md5Hex(strMethodTag + strUri);
     std::string strLine = "Authorization: Digest username=\"" + strUser + "\", realm=\"" + strRealm +
                           "\", nonce=\"" + strNonce + "\", uri=\"" + strUri + "\", response=\"";
@@ -52,8 +54,8 @@ std::string DigestLine(const std::string &strMethodTag, const std::string &strUr
         strLine += Md5Hex(strHA1 + ":" + strNonce + ":" + strNc + ":" + strCnonce + ":" + strQop + ":" + strHA2);
         strLine += "\", qop=" + strQop + ", nc=" + strNc + ", cnonce=\"" + strCnonce + "\"";
     }
-    if (!strOpaque.empty())
-        strLine += ", opaque=\"" + strOpaque + "\"";
+    if (!values.strOpaque.empty())
+        strLine += ", opaque=\"" + values.strOpaque + "\"";
     if (strLine.size() > DIGEST_LINE_MAX)
         strLine.resize(DIGEST_LINE_MAX);
     return strLine;
@@ -72,13 +74,11 @@ void setDigestCnonceForTest(const char *pszCnonce)
 }
 
 std::string buildDigestAuthHeader(const std::string &strMethodTag, const KepoLoginInfo &stLogin,
-                                  const std::string &strNonce, const std::string &strQop, const std::string &strUri,
-                                  const std::string &strOpaque)
+                                  const std::string &strUri, const KepoDigestValues &values)
 {
-    if (strNonce.empty())
+    if (values.strNonce.empty())
         return std::string();
-    return DigestLine(strMethodTag, strUri, stLogin.strUserName, stLogin.strRealm, stLogin.strPassword, strNonce,
-                      strQop, strOpaque);
+    return DigestLine(strMethodTag, strUri, stLogin, stLogin.strRealm, values);
 }
 
 bool hasAuthChallenge(const std::string &strReply)
@@ -140,27 +140,40 @@ std::string getChallengeOpaque(const std::string &strReply)
 
 std::string calcDigestFromChallenge(const std::string &strMethodTag, const std::string &strUri,
                                     const std::string &strReply, const KepoLoginInfo &stLogin,
-                                    std::string &strNonce, std::string &strQop, std::string *pstrOpaque)
+                                    KepoDigestValues &values)
 {
     std::string strAlgorithm;
     std::string strRealm;
-    getQuotedParam(strReply, "qop", strQop);
+    getQuotedParam(strReply, "qop", values.strQop);
     getQuotedParam(strReply, "algorithm", strAlgorithm);   // MD5 is the only one we speak
     getQuotedParam(strReply, "realm", strRealm);
-    getQuotedParam(strReply, "nonce", strNonce);
+    getQuotedParam(strReply, "nonce", values.strNonce);
     // The opaque belongs to this challenge: one without it ends the previous one's.
-    const std::string strOpaque = getChallengeOpaque(strReply);
-    if (pstrOpaque != nullptr)
-        *pstrOpaque = strOpaque;
-    return DigestLine(strMethodTag, strUri, stLogin.strUserName, strRealm, stLogin.strPassword, strNonce, strQop,
-                      strOpaque);
+    values.strOpaque = getChallengeOpaque(strReply);
+    return DigestLine(strMethodTag, strUri, stLogin, strRealm, values);
 }
 
 std::string buildDigestAuthFromChallenge(const KepoLoginInfo &stLogin, const std::string &strMethodTag,
                                          const std::string &strReply, const std::string &strUri,
-                                         std::string &strNonce, std::string &strQop, std::string *pstrOpaque)
+                                         KepoDigestValues &values)
 {
-    return calcDigestFromChallenge(strMethodTag, strUri, strReply, stLogin, strNonce, strQop, pstrOpaque);
+    return calcDigestFromChallenge(strMethodTag, strUri, strReply, stLogin, values);
+}
+
+KepoChallenge answerChallenge(const KepoLoginInfo &stLogin, const std::string &strMethodTag,
+                              const std::string &strReply, const std::string &strUri, KepoDigestValues &values,
+                              std::string &strHeader)
+{
+    if (!hasAuthChallenge(strReply))
+        return KepoChallenge::None;
+    // The scheme words are looked for anywhere in the reply, Digest first.
+    if (strReply.find("Digest") != std::string::npos)
+        strHeader = buildDigestAuthFromChallenge(stLogin, strMethodTag, strReply, strUri, values);
+    else if (strReply.find("Basic") != std::string::npos)
+        strHeader = buildBasicAuthHeader(stLogin.strUserName, stLogin.strPassword);
+    else
+        return KepoChallenge::Unsupported;
+    return KepoChallenge::Answered;
 }
 
 std::string buildBasicAuthHeader(const std::string &strUser, const std::string &strPassword)

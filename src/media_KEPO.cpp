@@ -12,14 +12,15 @@ namespace ns_Marobi {
 int32_t CKepoMedia::getLiveStreamURL(const PreviewInfo &stPreview, std::string &strUrl, std::string &strUserName,
                                      std::string &strPassword)
 {
-    static constexpr KepoRestTexts TEXTS = {UrlText("Http Get living stream url fail,url : %s"), {},
-                                            "Parse response fail, retcode : %d, url : %s, response : %s"};
+    static constexpr KepoRequest LIVE_STREAM_URL = {KepoMethod::Get, nullptr,
+        UrlText("Http Get living stream url fail,url : %s"), {},
+        "Parse response fail, retcode : %d, url : %s, response : %s"};
     char szUri[256];
     snprintf(szUri, sizeof(szUri), "/KEPO/V1.0/Channels/%d/Media/Video/Streams/%d/LiveStreamURL?TransType=%d&TransProtocol=%d",
              stPreview.dwChannel, stPreview.dwStreamType, stPreview.dwTransType, stPreview.dwLinkMode == 1 ? 0 : 1);
     KepoReply reply;
     KepoCall call;
-    int32_t nRet = restCall(KepoMethod::Get, szUri, nullptr, TEXTS, reply, &call);
+    int32_t nRet = restCall(LIVE_STREAM_URL, szUri, KepoTransfer::text(nullptr), reply, &call);
     if (nRet != CODE_OK)
         return nRet;
     if (GetJsonStdString(reply.pData, "URL", strUrl) != 0) {
@@ -35,13 +36,14 @@ int32_t CKepoMedia::getLiveStreamURL(const PreviewInfo &stPreview, std::string &
 
 int32_t CKepoMedia::GetAudioComUrl(int32_t nChannel, std::string &strUrl)
 {
-    static constexpr KepoRestTexts TEXTS = {UrlText("Http Get audio com url fail,url : %s"), {},
-                                            "GetAudioComUrl, Parse response fail, retcode : %d, url : %s, response : %s"};
+    static constexpr KepoRequest AUDIO_COM_URL = {KepoMethod::Get, nullptr,
+        UrlText("Http Get audio com url fail,url : %s"), {},
+        "GetAudioComUrl, Parse response fail, retcode : %d, url : %s, response : %s"};
     char szUri[128];
     snprintf(szUri, sizeof(szUri), "/KEPO/V1.0/Channels/%d/Media/Talk", nChannel);
     KepoReply reply;
     KepoCall call;
-    int32_t nRet = restCall(KepoMethod::Get, szUri, nullptr, TEXTS, reply, &call);
+    int32_t nRet = restCall(AUDIO_COM_URL, szUri, KepoTransfer::text(nullptr), reply, &call);
     if (nRet != CODE_OK)
         return nRet;
     if (GetJsonStdString(reply.pData, "URL", strUrl) != 0) {

@@ -52,14 +52,15 @@ int32_t CKepoNetwork::getChannel()
 {
     // The template's opening and exchange, but the list request below needs the header it
     // sent last, and an empty first reply ends the refresh with the map untouched.
-    static constexpr KepoRestTexts texts = {CodeUrlText("Http get channel fail, retcode: %d, url: %s"), {}, nullptr};
+    static constexpr KepoRequest CHANNEL = {KepoMethod::Get, CHANNEL_PATH,
+        CodeUrlText("Http get channel fail, retcode: %d, url: %s"), {}, nullptr};
     KepoCall call;
-    openCall(KepoMethod::Get, CHANNEL_PATH, call);
-    int32_t nRet = exchange(call, KepoTransfer::text(nullptr), texts);
+    openCall(CHANNEL, CHANNEL_PATH, getLoginInfo(), copyAuthCache(), call);
+    int32_t nRet = exchange(call, KepoTransfer::text(nullptr));
     if (nRet != CODE_OK)
         return nRet;
     if (!call.bResent && call.strReply.empty()) {
-        texts.fail.log(nRet, call.strUrl);
+        CHANNEL.fail.log(nRet, call.strUrl);
         return nRet;
     }
     // These replies only served to authenticate; the list comes with the next request.

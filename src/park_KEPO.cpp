@@ -14,110 +14,72 @@ namespace ns_Marobi {
 
 namespace {
 
-constexpr char PARSE_FAIL[] = "Parse responce fail, retcode : %d, url : %s, response : %s";
-
-// What tells one request from another: method, path (a format of one "%d" where the
-// path names a switch) and its log texts.
-struct ParkRequest {
-    KepoMethod enMethod;
-    const char *pszPath;
-    KepoRestTexts texts;
-};
-
-// The texts of a park request: a failed first exchange, a failed resend (null: the first
-// text), and the template's envelope text.
-constexpr KepoRestTexts ParkTexts(const char *pszFail, const char *pszFail2 = nullptr)
-{
-    return {CodeUrlText(pszFail), pszFail2 != nullptr ? CodeUrlText(pszFail2) : KepoFailText{}, PARSE_FAIL};
-}
-
-constexpr ParkRequest TRIGGER = {KepoMethod::Put, "/KEPO/V1.0/Smart/CaptureExecution?IA_TRIGGER_FORMAL",
-                    ParkTexts("HTTP PUT trigger Manual Alarm fail, retcode: %d, url : %s")};
-constexpr ParkRequest GATE_CONTROL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/Entrances/Lanes/0/GateControl",
-                    ParkTexts("HTTP POST GateContrl fail, retcode: %d, url : %s")};
-constexpr ParkRequest PLATE_CAPTURE = {KepoMethod::Put, "/KEPO/V1.0/INTELLIGENT/PlateCapture",
-                    ParkTexts("HTTP PUT setPlateCapture fail, retcode: %d, url : %s",
-                              "HTTP PUT  setPlateCapture fail, retcode: %d, url : %s")};
-constexpr ParkRequest GATE_OPEN = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/GateContrl?Open",
-                    ParkTexts("HTTP PUT GateOpen Alarm fail, retcode: %d, url : %s")};
-constexpr ParkRequest SDK_PROGRAM = {KepoMethod::Put, "/KEPO/V1.0/System/OpenSDKProgram",
-                    ParkTexts("HTTP PUT setOPenSDKProgram fail, retcode: %d, url : %s")};
-constexpr ParkRequest GET_RECOG_AREA = {KepoMethod::Get, "/KEPO/V1.0/Intelligent/DetectArea",
-                    ParkTexts("HTTP GET GetRecogArea fail, retcode: %d, url : %s",
-                              "HTTP GET  GetRecogArea fail, retcode: %d, url : %s")};
-constexpr ParkRequest SET_RECOG_AREA = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/DetectArea",
-                    ParkTexts("HTTP PUT SetRecogArea fail, retcode: %d, url : %s")};
-constexpr ParkRequest GET_PLATE_IDENTIFY = {KepoMethod::Get, "/KEPO/V1.0/Intelligent/PlateIdentify",
-                    ParkTexts("HTTP GET GetPlateIdentify fail, retcode: %d, url : %s",
-                              "HTTP GET  GetPlateIdentify fail, retcode: %d, url : %s")};
-constexpr ParkRequest SET_PLATE_IDENTIFY = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/PlateIdentify",
-                    ParkTexts("HTTP PUT SetPlateIdentify fail, retcode: %d, url : %s",
-                              "HTTP PUT  SetPlateIdentify fail, retcode: %d, url : %s")};
-constexpr ParkRequest WHITE_LIST = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/CarPlateList/WhiteList",
-                    ParkTexts("HTTP PUT setInfoWhiteList fail, retcode: %d, url : %s")};
-constexpr ParkRequest LED_VOICE = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/LEDVoiceBroadcast",
-                    ParkTexts("HTTP PUT SetLEDVoiceBroadcast fail, retcode: %d, url : %s")};
-constexpr ParkRequest LED_CONTENT = {KepoMethod::Put, "/KEPO/V1.0/INTELLIGENT/ParkingLED",
-                    ParkTexts("HTTP PUT setLEDContentInfo fail, retcode: %d, url : %s")};
-constexpr ParkRequest GET_LED_AUDIO = {KepoMethod::Get, "/KEPO/V1.0/System/Publishing/VqLedAudio",
-                    ParkTexts("HTTP GET GetLEDAudioLevel fail, retcode: %d, url : %s",
-                              "HTTP GET  GetLEDAudioLevel fail, retcode: %d, url : %s")};
-constexpr ParkRequest SET_LED_AUDIO = {KepoMethod::Put, "/KEPO/V1.0/System/Publishing/VqLedAudio",
-                    ParkTexts("HTTP PUT SetLEDAudioLevel fail, retcode: %d, url : %s")};
-constexpr ParkRequest GET_OUTPUT = {KepoMethod::Get, "/KEPO/V1.0/IO/OutputSwitches/%d/BasicInfos",
-                    ParkTexts("HTTP GET getIOOutPutStatus fail, retcode: %d, url : %s",
-                              "HTTP GET  getIOOutPutStatus fail, retcode: %d, url : %s")};
-constexpr ParkRequest SET_OUTPUT = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/BasicInfos",
-                    ParkTexts("HTTP PUT setIOOutPutStatus fail, retcode: %d, url : %s")};
-constexpr ParkRequest GET_INPUT = {KepoMethod::Get, "/KEPO/V1.0/IO/InputSwitches/%d/BasicInfos",
-                    ParkTexts("HTTP GET getIOInPutStatus fail, retcode: %d, url : %s",
-                              "HTTP GET  getIOInPutStatus fail, retcode: %d, url : %s")};
-constexpr ParkRequest SET_INPUT = {KepoMethod::Put, "/KEPO/V1.0/IO/InputSwitches/%d/BasicInfos",
-                    ParkTexts("HTTP PUT setIOInPutStatus fail, retcode: %d, url : %s")};
-constexpr ParkRequest OUTPUT_AUTO = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/PutAuto",
-                    ParkTexts("HTTP PUT setIOOutPutAuto fail, retcode: %d, url : %s")};
-constexpr ParkRequest SET_OUTPUT_LOCK = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/LockStatus",
-                    ParkTexts("HTTP PUT setIOOutPutLock fail, retcode: %d, url : %s")};
-constexpr ParkRequest GET_OUTPUT_LOCK = {KepoMethod::Get, "/KEPO/V1.0/IO/OutputSwitches/%d/LockStatus",
-                    ParkTexts("HTTP GET getIOOutPutLock fail, retcode: %d, url : %s",
-                              "HTTP GET  getIOOutPutLock fail, retcode: %d, url : %s")};
-constexpr ParkRequest INPUT_VALUE = {KepoMethod::Get, "/KEPO/V1.0/IO/InputSwitches/Status",
-                    ParkTexts("HTTP GET getIOInPutValue fail, retcode: %d, url : %s")};
+constexpr KepoRequest TRIGGER = {KepoMethod::Put, "/KEPO/V1.0/Smart/CaptureExecution?IA_TRIGGER_FORMAL",
+    CodeUrlText("HTTP PUT trigger Manual Alarm fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest GATE_CONTROL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/Entrances/Lanes/0/GateControl",
+    CodeUrlText("HTTP POST GateContrl fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest PLATE_CAPTURE = {KepoMethod::Put, "/KEPO/V1.0/INTELLIGENT/PlateCapture",
+    CodeUrlText("HTTP PUT setPlateCapture fail, retcode: %d, url : %s"),
+    CodeUrlText("HTTP PUT  setPlateCapture fail, retcode: %d, url : %s"), KEPO_PARSE_FAIL};
+constexpr KepoRequest GATE_OPEN = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/GateContrl?Open",
+    CodeUrlText("HTTP PUT GateOpen Alarm fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest SDK_PROGRAM = {KepoMethod::Put, "/KEPO/V1.0/System/OpenSDKProgram",
+    CodeUrlText("HTTP PUT setOPenSDKProgram fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest GET_RECOG_AREA = {KepoMethod::Get, "/KEPO/V1.0/Intelligent/DetectArea",
+    CodeUrlText("HTTP GET GetRecogArea fail, retcode: %d, url : %s"),
+    CodeUrlText("HTTP GET  GetRecogArea fail, retcode: %d, url : %s"), KEPO_PARSE_FAIL};
+constexpr KepoRequest SET_RECOG_AREA = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/DetectArea",
+    CodeUrlText("HTTP PUT SetRecogArea fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest GET_PLATE_IDENTIFY = {KepoMethod::Get, "/KEPO/V1.0/Intelligent/PlateIdentify",
+    CodeUrlText("HTTP GET GetPlateIdentify fail, retcode: %d, url : %s"),
+    CodeUrlText("HTTP GET  GetPlateIdentify fail, retcode: %d, url : %s"), KEPO_PARSE_FAIL};
+constexpr KepoRequest SET_PLATE_IDENTIFY = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/PlateIdentify",
+    CodeUrlText("HTTP PUT SetPlateIdentify fail, retcode: %d, url : %s"),
+    CodeUrlText("HTTP PUT  SetPlateIdentify fail, retcode: %d, url : %s"), KEPO_PARSE_FAIL};
+constexpr KepoRequest WHITE_LIST = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/CarPlateList/WhiteList",
+    CodeUrlText("HTTP PUT setInfoWhiteList fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest LED_VOICE = {KepoMethod::Put, "/KEPO/V1.0/Intelligent/LEDVoiceBroadcast",
+    CodeUrlText("HTTP PUT SetLEDVoiceBroadcast fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest LED_CONTENT = {KepoMethod::Put, "/KEPO/V1.0/INTELLIGENT/ParkingLED",
+    CodeUrlText("HTTP PUT setLEDContentInfo fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest GET_LED_AUDIO = {KepoMethod::Get, "/KEPO/V1.0/System/Publishing/VqLedAudio",
+    CodeUrlText("HTTP GET GetLEDAudioLevel fail, retcode: %d, url : %s"),
+    CodeUrlText("HTTP GET  GetLEDAudioLevel fail, retcode: %d, url : %s"), KEPO_PARSE_FAIL};
+constexpr KepoRequest SET_LED_AUDIO = {KepoMethod::Put, "/KEPO/V1.0/System/Publishing/VqLedAudio",
+    CodeUrlText("HTTP PUT SetLEDAudioLevel fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest GET_OUTPUT = {KepoMethod::Get, "/KEPO/V1.0/IO/OutputSwitches/%d/BasicInfos",
+    CodeUrlText("HTTP GET getIOOutPutStatus fail, retcode: %d, url : %s"),
+    CodeUrlText("HTTP GET  getIOOutPutStatus fail, retcode: %d, url : %s"), KEPO_PARSE_FAIL};
+constexpr KepoRequest SET_OUTPUT = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/BasicInfos",
+    CodeUrlText("HTTP PUT setIOOutPutStatus fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest GET_INPUT = {KepoMethod::Get, "/KEPO/V1.0/IO/InputSwitches/%d/BasicInfos",
+    CodeUrlText("HTTP GET getIOInPutStatus fail, retcode: %d, url : %s"),
+    CodeUrlText("HTTP GET  getIOInPutStatus fail, retcode: %d, url : %s"), KEPO_PARSE_FAIL};
+constexpr KepoRequest SET_INPUT = {KepoMethod::Put, "/KEPO/V1.0/IO/InputSwitches/%d/BasicInfos",
+    CodeUrlText("HTTP PUT setIOInPutStatus fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest OUTPUT_AUTO = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/PutAuto",
+    CodeUrlText("HTTP PUT setIOOutPutAuto fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest SET_OUTPUT_LOCK = {KepoMethod::Put, "/KEPO/V1.0/IO/OutputSwitches/%d/LockStatus",
+    CodeUrlText("HTTP PUT setIOOutPutLock fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest GET_OUTPUT_LOCK = {KepoMethod::Get, "/KEPO/V1.0/IO/OutputSwitches/%d/LockStatus",
+    CodeUrlText("HTTP GET getIOOutPutLock fail, retcode: %d, url : %s"),
+    CodeUrlText("HTTP GET  getIOOutPutLock fail, retcode: %d, url : %s"), KEPO_PARSE_FAIL};
+constexpr KepoRequest INPUT_VALUE = {KepoMethod::Get, "/KEPO/V1.0/IO/InputSwitches/Status",
+    CodeUrlText("HTTP GET getIOInPutValue fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
 
 constexpr uint32_t MAX_DETECT_AREAS = 32;
 constexpr int IDENTIFY_AREAS = 4;
 constexpr int AREA_POINTS = 4;
 
-std::string ChannelUri(const ParkRequest &req, int32_t nChannel)
+std::string ChannelUri(const KepoRequest &req, int32_t nChannel)
 {
     char szUri[256];
     snprintf(szUri, sizeof(szUri), req.pszPath, static_cast<int>(nChannel));
     return szUri;
 }
 
-// One REST call of the area; a body of null is a GET.
-int32_t Call(CKepoArea &area, const ParkRequest &req, const std::string &strUri, const std::string *pstrBody,
-             KepoReply &reply, CKepoArea::CallInfo *pInfo = nullptr)
-{
-    return area.restCall(req.enMethod, strUri, pstrBody, req.texts, reply, pInfo);
-}
-
-// A request that reads nothing from "Data": a code of 0 is success.
-int32_t Send(CKepoArea &area, const ParkRequest &req, const std::string &strUri, const std::string &strBody)
-{
-    KepoReply reply;
-    return Call(area, req, strUri, &strBody, reply);
-}
-
-int32_t Send(CKepoArea &area, const ParkRequest &req, const std::string &strUri, cJSON *pBody)
-{
-    return Send(area, req, strUri, PrintUnformatted(pBody));
-}
-
-int32_t Send(CKepoArea &area, const ParkRequest &req, cJSON *pBody)
-{
-    return Send(area, req, req.pszPath, PrintUnformatted(pBody));
-}
+// The trigger and the gate opening are PUTs with an empty body, sent like any other body.
+const std::string EMPTY_BODY;
 
 // cJSON keeps numbers as doubles, which hold every int32 and uint32 exactly, so a
 // uint32 goes out unsigned and an int32 signed.
@@ -217,15 +179,15 @@ void AddFields(cJSON *pRoot, const NamedField (&fields)[N], const PlateIdentifyI
 
 int32_t CKepoPark::triggerManualAlarm()
 {
-    // A PUT with an empty body, sent like any other body.
-    return Send(*this, TRIGGER, TRIGGER.pszPath, std::string());
+    KepoReply reply;
+    return restCall(TRIGGER, TRIGGER.pszPath, KepoTransfer::text(&EMPTY_BODY), reply);
 }
 
 int32_t CKepoPark::setGateContrl(uint32_t dwCommand)
 {
     cJSON *pRoot = cJSON_CreateObject();
     AddUInt(pRoot, "Command", dwCommand);
-    return Send(*this, GATE_CONTROL, pRoot);
+    return sendBody(GATE_CONTROL, GATE_CONTROL.pszPath, pRoot);
 }
 
 int32_t CKepoPark::setPlateCapture(const PlateCaptureParam *pstParam)
@@ -235,26 +197,27 @@ int32_t CKepoPark::setPlateCapture(const PlateCaptureParam *pstParam)
     AddInt(pRoot, "VehicleColor", pstParam->VehicleColor);
     AddInt(pRoot, "lVehicleType", pstParam->lVehicleType);
     AddText(pRoot, "szPlate", pstParam->szPlate, sizeof(pstParam->szPlate));
-    return Send(*this, PLATE_CAPTURE, pRoot);
+    return sendBody(PLATE_CAPTURE, PLATE_CAPTURE.pszPath, pRoot);
 }
 
 int32_t CKepoPark::GateOpen()
 {
-    return Send(*this, GATE_OPEN, GATE_OPEN.pszPath, std::string());
+    KepoReply reply;
+    return restCall(GATE_OPEN, GATE_OPEN.pszPath, KepoTransfer::text(&EMPTY_BODY), reply);
 }
 
 int32_t CKepoPark::setOPenSDKProgram(int32_t nMode)
 {
     cJSON *pRoot = cJSON_CreateObject();
     AddInt(pRoot, "ModeSwitch", nMode);
-    return Send(*this, SDK_PROGRAM, pRoot);
+    return sendBody(SDK_PROGRAM, SDK_PROGRAM.pszPath, pRoot);
 }
 
 int32_t CKepoPark::GetRecogArea(DetectAreaList &stList)
 {
     KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Call(*this, GET_RECOG_AREA, GET_RECOG_AREA.pszPath, nullptr, reply, &info);
+    KepoCall info;
+    int32_t nRet = restCall(GET_RECOG_AREA, GET_RECOG_AREA.pszPath, KepoTransfer::text(nullptr), reply, &info);
     if (nRet != 0)
         return nRet;
     GetJsonUInt32(reply.pData, "AreaNum", stList.Num);
@@ -311,14 +274,14 @@ int32_t CKepoPark::SetRecogArea(const AreaInfo *pstAreaInfo)
     cJSON *pRoot = cJSON_CreateObject();
     cJSON_AddItemToObject(pRoot, "Area", pAreas);
     AddInt(pRoot, "AreaNum", 1);
-    return Send(*this, SET_RECOG_AREA, pRoot);
+    return sendBody(SET_RECOG_AREA, SET_RECOG_AREA.pszPath, pRoot);
 }
 
 int32_t CKepoPark::GetPlateIdentify(PlateIdentifyInfo &stInfo)
 {
     KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Call(*this, GET_PLATE_IDENTIFY, GET_PLATE_IDENTIFY.pszPath, nullptr, reply, &info);
+    KepoCall info;
+    int32_t nRet = restCall(GET_PLATE_IDENTIFY, GET_PLATE_IDENTIFY.pszPath, KepoTransfer::text(nullptr), reply, &info);
     if (nRet != 0)
         return nRet;
     const cJSON *pData = reply.pData;
@@ -376,7 +339,7 @@ int32_t CKepoPark::SetPlateIdentify(const PlateIdentifyInfo &stInfo)
     AddText(pRoot, "SpecialPlate", stInfo.szSpecialPlate, sizeof(stInfo.szSpecialPlate));
     AddFields(pRoot, IDENTIFY_TAIL, stInfo);
     AddText(pRoot, "NonMontorPlateRegion", stInfo.NonMontorPlateRegion, sizeof(stInfo.NonMontorPlateRegion));
-    return Send(*this, SET_PLATE_IDENTIFY, pRoot);
+    return sendBody(SET_PLATE_IDENTIFY, SET_PLATE_IDENTIFY.pszPath, pRoot);
 }
 
 int32_t CKepoPark::setInfoWhiteList(const InfoMatchRule *pstRule)
@@ -388,7 +351,7 @@ int32_t CKepoPark::setInfoWhiteList(const InfoMatchRule *pstRule)
     cJSON *pRoot = cJSON_CreateObject();
     cJSON_AddItemToObject(pRoot, "MatchRule", pRule);
     AddUInt(pRoot, "Enabled", pstRule->Enabled);
-    return Send(*this, WHITE_LIST, pRoot);
+    return sendBody(WHITE_LIST, WHITE_LIST.pszPath, pRoot);
 }
 
 int32_t CKepoPark::setLEDVoiceBroadcast(const LedVoiceBroadcastInfo *pstInfo)
@@ -397,7 +360,7 @@ int32_t CKepoPark::setLEDVoiceBroadcast(const LedVoiceBroadcastInfo *pstInfo)
     cJSON *pRoot = cJSON_CreateObject();
     AddUInt(pRoot, "voiceLevel", pstInfo->voiceLevel);
     AddText(pRoot, "ContentText", pstInfo->ContentText, sizeof(pstInfo->ContentText));
-    return Send(*this, LED_VOICE, pRoot);
+    return sendBody(LED_VOICE, LED_VOICE.pszPath, pRoot);
 }
 
 int32_t CKepoPark::setLEDContentInfo(const LedListCfgs *pstCfgs)
@@ -419,13 +382,13 @@ int32_t CKepoPark::setLEDContentInfo(const LedListCfgs *pstCfgs)
         cJSON_AddItemToArray(pScenes, pScene);
     }
     cJSON_AddItemToObject(pRoot, "scenseInfoList", pScenes);
-    return Send(*this, LED_CONTENT, pRoot);
+    return sendBody(LED_CONTENT, LED_CONTENT.pszPath, pRoot);
 }
 
 int32_t CKepoPark::GetLEDAudioLevel(uint32_t *pdwLevel)
 {
     KepoReply reply;
-    int32_t nRet = Call(*this, GET_LED_AUDIO, GET_LED_AUDIO.pszPath, nullptr, reply);
+    int32_t nRet = restCall(GET_LED_AUDIO, GET_LED_AUDIO.pszPath, KepoTransfer::text(nullptr), reply);
     if (nRet != 0)
         return nRet;
     GetJsonUInt32(reply.pData, "VolumeLevel", *pdwLevel);
@@ -436,13 +399,13 @@ int32_t CKepoPark::SetLEDAudioLevel(uint32_t dwLevel)
 {
     cJSON *pRoot = cJSON_CreateObject();
     AddUInt(pRoot, "VolumeLevel", dwLevel);
-    return Send(*this, SET_LED_AUDIO, pRoot);
+    return sendBody(SET_LED_AUDIO, SET_LED_AUDIO.pszPath, pRoot);
 }
 
 int32_t CKepoPark::getIOOutPutStatus(int32_t nChannel, IOOutputInfo *pstInfo)
 {
     KepoReply reply;
-    int32_t nRet = Call(*this, GET_OUTPUT, ChannelUri(GET_OUTPUT, nChannel), nullptr, reply);
+    int32_t nRet = restCall(GET_OUTPUT, ChannelUri(GET_OUTPUT, nChannel), KepoTransfer::text(nullptr), reply);
     if (nRet != 0)
         return nRet;
     GetJsonUInt32(reply.pData, "ID", pstInfo->ID);
@@ -461,13 +424,13 @@ int32_t CKepoPark::setIOOutPutStatus(int32_t nChannel, const IOOutputInfo *pstIn
     AddUInt(pRoot, "RunMode", pstInfo->RunMode);
     AddInt(pRoot, "Duration", pstInfo->Duration);
     AddUInt(pRoot, "RelayMode", pstInfo->RelayMode);
-    return Send(*this, SET_OUTPUT, ChannelUri(SET_OUTPUT, nChannel), pRoot);
+    return sendBody(SET_OUTPUT, ChannelUri(SET_OUTPUT, nChannel), pRoot);
 }
 
 int32_t CKepoPark::getIOInPutStatus(int32_t nChannel, IOInputInfo *pstInfo)
 {
     KepoReply reply;
-    int32_t nRet = Call(*this, GET_INPUT, ChannelUri(GET_INPUT, nChannel), nullptr, reply);
+    int32_t nRet = restCall(GET_INPUT, ChannelUri(GET_INPUT, nChannel), KepoTransfer::text(nullptr), reply);
     if (nRet != 0)
         return nRet;
     GetJsonUInt32(reply.pData, "ID", pstInfo->ID);
@@ -485,7 +448,7 @@ int32_t CKepoPark::setIOInPutStatus(int32_t nChannel, const IOInputInfo *pstInfo
     cJSON_AddStringToObject(pRoot, "GBID", "");
     AddUInt(pRoot, "RunMode", pstInfo->RunMode);
     AddInt(pRoot, "Enabled", pstInfo->Enabled);
-    return Send(*this, SET_INPUT, ChannelUri(SET_INPUT, nChannel), pRoot);
+    return sendBody(SET_INPUT, ChannelUri(SET_INPUT, nChannel), pRoot);
 }
 
 int32_t CKepoPark::setIOOutPutAuto(const IOOutputAutoInfo *pstInfo)
@@ -493,7 +456,7 @@ int32_t CKepoPark::setIOOutPutAuto(const IOOutputAutoInfo *pstInfo)
     cJSON *pRoot = cJSON_CreateObject();
     AddUInt(pRoot, "ID", pstInfo->ID);
     AddUInt(pRoot, "Duration", pstInfo->Duration);
-    return Send(*this, OUTPUT_AUTO, ChannelUri(OUTPUT_AUTO, static_cast<int32_t>(pstInfo->ID)), pRoot);
+    return sendBody(OUTPUT_AUTO, ChannelUri(OUTPUT_AUTO, static_cast<int32_t>(pstInfo->ID)), pRoot);
 }
 
 int32_t CKepoPark::setIOOutPutLock(const IOOutputLockInfo *pstInfo)
@@ -501,13 +464,13 @@ int32_t CKepoPark::setIOOutPutLock(const IOOutputLockInfo *pstInfo)
     cJSON *pRoot = cJSON_CreateObject();
     AddUInt(pRoot, "ID", pstInfo->ID);
     AddUInt(pRoot, "LockStatus", pstInfo->LockStatus);
-    return Send(*this, SET_OUTPUT_LOCK, ChannelUri(SET_OUTPUT_LOCK, static_cast<int32_t>(pstInfo->ID)), pRoot);
+    return sendBody(SET_OUTPUT_LOCK, ChannelUri(SET_OUTPUT_LOCK, static_cast<int32_t>(pstInfo->ID)), pRoot);
 }
 
 int32_t CKepoPark::getIOOutPutLock(int32_t nChannel, IOOutputLockInfo *pstInfo)
 {
     KepoReply reply;
-    int32_t nRet = Call(*this, GET_OUTPUT_LOCK, ChannelUri(GET_OUTPUT_LOCK, nChannel), nullptr, reply);
+    int32_t nRet = restCall(GET_OUTPUT_LOCK, ChannelUri(GET_OUTPUT_LOCK, nChannel), KepoTransfer::text(nullptr), reply);
     if (nRet != 0)
         return nRet;
     GetJsonUInt32(reply.pData, "ID", pstInfo->ID);
@@ -518,8 +481,8 @@ int32_t CKepoPark::getIOOutPutLock(int32_t nChannel, IOOutputLockInfo *pstInfo)
 int32_t CKepoPark::getIOInPutValue(int32_t nChannel, uint32_t *pdwValue)
 {
     KepoReply reply;
-    CallInfo info;
-    int32_t nRet = Call(*this, INPUT_VALUE, INPUT_VALUE.pszPath, nullptr, reply, &info);
+    KepoCall info;
+    int32_t nRet = restCall(INPUT_VALUE, INPUT_VALUE.pszPath, KepoTransfer::text(nullptr), reply, &info);
     if (nRet != 0)
         return nRet;
     const cJSON *pStatuses = cJSON_GetObjectItem(reply.pData, "Statuses");

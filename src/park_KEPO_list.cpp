@@ -21,46 +21,34 @@ constexpr size_t PLATE_LEN = QUELMAR_PLATE_LEN;
 constexpr size_t COMMENT_LEN = sizeof(VehicleRecordEx::Comment);
 constexpr size_t RULE_DATA_LEN = sizeof(BatchQueryRule::Data);
 
-constexpr char PARSE_FAIL[] = "Parse responce fail, retcode : %d, url : %s, response : %s";
 const char LIST_NULL[] = "Vehicle List is NULL, url : %s, response : %s";
 
-// One kind of list request: method, path ("%d" the list index, a second "%d" the vehicle
-// ID) and its log texts. Requests that share method and path share the entry.
-struct ListCall {
-    KepoMethod enMethod;
-    const char *pszPath;
-    KepoRestTexts texts;
-};
-
-constexpr KepoRestTexts ListTexts(const char *pszFail)
-{
-    return {CodeUrlText(pszFail), {}, PARSE_FAIL};
-}
-
-constexpr ListCall ADD_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle",
-                               ListTexts("HTTP POST add vehicle list fail, retcode: %d, url : %s")};
-constexpr ListCall MODIFY_CALL = {KepoMethod::Put, "/KEPO/V1.0/ParkingLots/%d/Vehicle",
-                                  ListTexts("HTTP PUT modify vehicle list fail, retcode: %d, url : %s")};
-constexpr ListCall MODIFY_PLATE_CALL = {KepoMethod::Put, "/KEPO/V1.0/ParkingLots/%d/Vehicle/ByPlate",
-                                        ListTexts("HTTP PUT modify vehicle list by plate fail, retcode: %d, url : %s")};
-constexpr ListCall DELETE_ID_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle/%d",
-                                     ListTexts("HTTP POST delete vehicle fail, retcode: %d, url : %s")};
-constexpr ListCall DELETE_PLATE_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle/ByPlate",
-                                        ListTexts("HTTP POST delete vehicle by plate fail, retcode: %d, url : %s")};
-constexpr ListCall BATCH_DELETE_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Delete",
-                                        ListTexts("HTTP POST batch delete vehicle list fail, retcode: %d, url : %s")};
-constexpr ListCall QUERY_CALL = {KepoMethod::Get, "/KEPO/V1.0/ParkingLots/%d/Vehicle/%d",
-                                 ListTexts("HTTP GET query vehicle fail, retcode: %d, url : %s")};
-constexpr ListCall QUERY_PLATE_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle/SearchByPlate",
-                                       ListTexts("HTTP POST query vehicle by plate fail, retcode: %d, url : %s")};
-constexpr ListCall BATCH_QUERY_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/BatchQuery",
-                                       ListTexts("HTTP POST batch query vehicle list fail, retcode: %d, url : %s")};
+// The list requests' paths hold "%d" the list index and a second "%d" the vehicle ID;
+// requests that share method and path share the row.
+constexpr KepoRequest ADD_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle",
+    CodeUrlText("HTTP POST add vehicle list fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest MODIFY_CALL = {KepoMethod::Put, "/KEPO/V1.0/ParkingLots/%d/Vehicle",
+    CodeUrlText("HTTP PUT modify vehicle list fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest MODIFY_PLATE_CALL = {KepoMethod::Put, "/KEPO/V1.0/ParkingLots/%d/Vehicle/ByPlate",
+    CodeUrlText("HTTP PUT modify vehicle list by plate fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest DELETE_ID_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle/%d",
+    CodeUrlText("HTTP POST delete vehicle fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest DELETE_PLATE_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle/ByPlate",
+    CodeUrlText("HTTP POST delete vehicle by plate fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest BATCH_DELETE_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Delete",
+    CodeUrlText("HTTP POST batch delete vehicle list fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest QUERY_CALL = {KepoMethod::Get, "/KEPO/V1.0/ParkingLots/%d/Vehicle/%d",
+    CodeUrlText("HTTP GET query vehicle fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest QUERY_PLATE_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/Vehicle/SearchByPlate",
+    CodeUrlText("HTTP POST query vehicle by plate fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest BATCH_QUERY_CALL = {KepoMethod::Post, "/KEPO/V1.0/ParkingLots/%d/BatchQuery",
+    CodeUrlText("HTTP POST batch query vehicle list fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
 // The empty request names each list by its own path instead of the index.
-constexpr ListCall EMPTY_CALLS[2] = {
+constexpr KepoRequest EMPTY_CALLS[2] = {
     {KepoMethod::Delete, "/KEPO/V1.0/ParkingLots/0/GateAllowList",
-     ListTexts("HTTP DELETE empty allow list fail, retcode: %d, url : %s")},
+    CodeUrlText("HTTP DELETE empty allow list fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL},
     {KepoMethod::Delete, "/KEPO/V1.0/ParkingLots/1/GateBlockList",
-     ListTexts("HTTP DELETE empty block list fail, retcode: %d, url : %s")},
+    CodeUrlText("HTTP DELETE empty block list fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL},
 };
 
 // The list index of the path. Any type but 1 and 2 would address no list (type 0 would
@@ -133,7 +121,7 @@ std::string FormatUri(const char *pszPath, int32_t nIndex, int32_t nVehicleId = 
 // 102 before anything is sent, as do arguments that valid() refuses), the body that body()
 // builds (null: none), the template call, then read(reply data, call) on success.
 template <class Valid, class Body, class Read>
-int32_t ListRequest(CKepoArea &area, const ListCall &call, uint32_t dwListType, Valid &&valid, Body &&body,
+int32_t ListRequest(CKepoArea &area, const KepoRequest &req, uint32_t dwListType, Valid &&valid, Body &&body,
                     Read &&read, int32_t nVehicleId = 0)
 {
     int32_t nIndex = 0;
@@ -142,12 +130,12 @@ int32_t ListRequest(CKepoArea &area, const ListCall &call, uint32_t dwListType, 
     cJSON *pBody = body();
     const std::string strBody = pBody != nullptr ? PrintUnformatted(pBody) : std::string();
     KepoReply reply;
-    CKepoArea::CallInfo info;
-    const int32_t nRet = area.restCall(call.enMethod, FormatUri(call.pszPath, nIndex, nVehicleId),
-                                       pBody != nullptr ? &strBody : nullptr, call.texts, reply, &info);
+    KepoCall info;
+    const int32_t nRet = area.restCall(req, FormatUri(req.pszPath, nIndex, nVehicleId),
+                                       KepoTransfer::text(pBody != nullptr ? &strBody : nullptr), reply, &info);
     if (nRet != CODE_OK)
         return nRet;
-    return read(reply.pData, static_cast<const CKepoArea::CallInfo &>(info));
+    return read(reply.pData, static_cast<const KepoCall &>(info));
 }
 
 cJSON *NoBody()
@@ -183,7 +171,7 @@ const cJSON *VehicleList(const cJSON *pData)
 // The list reply: Num from "Num", then from the array, both at most 32; read(entry, i)
 // fills the caller's entries 0 to Num-1. The entries' ResultCodes do not fail the call.
 template <class Read>
-void ReadResultList(const cJSON *pData, const CKepoArea::CallInfo &info, uint32_t &dwNum, Read &&read)
+void ReadResultList(const cJSON *pData, const KepoCall &info, uint32_t &dwNum, Read &&read)
 {
     uint32_t dwReplyNum = 0;
     if (GetJsonUInt32(pData, "Num", dwReplyNum) == 0)
@@ -213,7 +201,7 @@ void ReadPlateResult(const cJSON *pEntry, VehiclePlateResultInfo &stResult)
 }
 
 // The members of a single query's "Data"; -1 without its "PlateAttr" object.
-int32_t ReadQueried(const cJSON *pData, const CKepoArea::CallInfo &info, int32_t &nId, int32_t *pnEnabled,
+int32_t ReadQueried(const cJSON *pData, const KepoCall &info, int32_t &nId, int32_t *pnEnabled,
                     uint32_t *pdwUserDefined, char *pszComment, char *pszPlate, int64_t &llBegin, int64_t &llEnd)
 {
     GetJsonInt32(pData, "ID", nId);
@@ -259,7 +247,7 @@ cJSON *RuleListBody(const BatchQueryRuleList &stRules)
 // array, the entries by read(entry, i), then the device's totals. Num is at most 10 on
 // every path: the page has room for no more.
 template <class Result, class Read>
-int32_t ReadPage(const cJSON *pData, const CKepoArea::CallInfo &info, Result &stResult, Read &&read)
+int32_t ReadPage(const cJSON *pData, const KepoCall &info, Result &stResult, Read &&read)
 {
     if (GetJsonUInt32(pData, "Num", stResult.Num) == 0 && stResult.Num > PAGE_MAX)
         stResult.Num = PAGE_MAX;
@@ -301,7 +289,7 @@ void ReadPageEntryEx(const cJSON *pEntry, VehicleRecordEx &stRecord)
 
 // The single-entry reply by ID: -1 without "VehicleList"; the first entry into the caller's
 // result; 208 unless it names the ID sent with ResultCode 0 (an empty array counts as 0, 0).
-int32_t ReadModifyReply(const cJSON *pData, const CKepoArea::CallInfo &info, int32_t nSentId,
+int32_t ReadModifyReply(const cJSON *pData, const KepoCall &info, int32_t nSentId,
                         VehicleResult &stResult)
 {
     const cJSON *pList = VehicleList(pData);
@@ -320,7 +308,7 @@ int32_t ReadModifyReply(const cJSON *pData, const CKepoArea::CallInfo &info, int
 }
 
 // The results of a list that the device answers entry by entry, into the caller's list.
-int32_t ReadResults(const cJSON *pData, const CKepoArea::CallInfo &info, VehicleResultInfo &stResults)
+int32_t ReadResults(const cJSON *pData, const KepoCall &info, VehicleResultInfo &stResults)
 {
     ReadResultList(pData, info, stResults.Num,
                    [&](const cJSON *pEntry, uint32_t i) { ReadResult(pEntry, stResults.pstVehicleResult[i]); });
@@ -353,7 +341,7 @@ int32_t CKepoPark::addBlockAllowListBasic(uint32_t dwListType, const VehicleReco
         });
     };
     return ListRequest(*this, ADD_CALL, dwListType, valid, body,
-                       [&](const cJSON *pData, const CallInfo &info) { return ReadResults(pData, info, *pstResults); });
+                       [&](const cJSON *pData, const KepoCall &info) { return ReadResults(pData, info, *pstResults); });
 }
 
 int32_t CKepoPark::AddBlockAllowList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
@@ -370,7 +358,7 @@ int32_t CKepoPark::AddBlockAllowList(uint32_t dwListType, const VehicleRecordExt
         });
     };
     return ListRequest(*this, ADD_CALL, dwListType, valid, body,
-                       [&](const cJSON *pData, const CallInfo &info) { return ReadResults(pData, info, *pstResults); });
+                       [&](const cJSON *pData, const KepoCall &info) { return ReadResults(pData, info, *pstResults); });
 }
 
 int32_t CKepoPark::addBlockAllowInfoList(uint32_t dwListType, const VehicleRecordExternEx *pstRecords,
@@ -386,7 +374,7 @@ int32_t CKepoPark::addBlockAllowInfoList(uint32_t dwListType, const VehicleRecor
             FillRecordEx(pEntry, pstRecords->pstVehicleRecordEx[i], false, true);
         });
     };
-    auto read = [&](const cJSON *pData, const CallInfo &info) {
+    auto read = [&](const cJSON *pData, const KepoCall &info) {
         ReadResultList(pData, info, pstResults->Num, [&](const cJSON *pEntry, uint32_t i) {
             VehicleResultEx &stResult = pstResults->pstVehicleResultEx[i];
             GetJsonInt32(pEntry, "ReqSeq", stResult.ReqSeq);
@@ -411,7 +399,7 @@ int32_t CKepoPark::modifyBlockAllowListBasic(uint32_t dwListType, const VehicleR
     };
     return ListRequest(
         *this, MODIFY_CALL, dwListType, [&] { return pstRecord != nullptr && pstResult != nullptr; }, body,
-        [&](const cJSON *pData, const CallInfo &info) { return ReadModifyReply(pData, info, pstRecord->ID, *pstResult); });
+        [&](const cJSON *pData, const KepoCall &info) { return ReadModifyReply(pData, info, pstRecord->ID, *pstResult); });
 }
 
 int32_t CKepoPark::ModifyBlockAllowList(uint32_t dwListType, const VehicleRecordEx *pstRecord,
@@ -420,13 +408,13 @@ int32_t CKepoPark::ModifyBlockAllowList(uint32_t dwListType, const VehicleRecord
     return ListRequest(
         *this, MODIFY_CALL, dwListType, [&] { return pstRecord != nullptr && pstResult != nullptr; },
         [&] { return OneEntry([&](cJSON *pEntry) { FillRecordEx(pEntry, *pstRecord, true, false); }); },
-        [&](const cJSON *pData, const CallInfo &info) { return ReadModifyReply(pData, info, pstRecord->ID, *pstResult); });
+        [&](const cJSON *pData, const KepoCall &info) { return ReadModifyReply(pData, info, pstRecord->ID, *pstResult); });
 }
 
 int32_t CKepoPark::ModifyBlockAllowListByPlateNo(uint32_t dwListType, const VehicleRecordEx *pstRecord,
                                                  VehiclePlateResultInfo *pstResult)
 {
-    auto read = [&](const cJSON *pData, const CallInfo &info) {
+    auto read = [&](const cJSON *pData, const KepoCall &info) {
         const cJSON *pList = VehicleList(pData);
         if (pList == nullptr) {
             WRITE_LOG(4, LIST_NULL, info.strUrl.c_str(), info.strReply.c_str());
@@ -444,7 +432,7 @@ int32_t CKepoPark::ModifyBlockAllowListByPlateNo(uint32_t dwListType, const Vehi
 
 int32_t CKepoPark::DeleteBlockAllowListEx(uint32_t dwListType, int32_t dwVehicleID)
 {
-    auto read = [&](const cJSON *pData, const CallInfo &) {
+    auto read = [&](const cJSON *pData, const KepoCall &) {
         const cJSON *pList = VehicleList(pData);
         if (pList == nullptr)
             return CODE_OK;
@@ -470,7 +458,7 @@ int32_t CKepoPark::DeleteBlockAllowListEx(uint32_t dwListType, int32_t dwVehicle
 
 int32_t CKepoPark::DeleteBlockAllowListByPlateNo(uint32_t dwListType, const char *pszPlateNo)
 {
-    auto read = [&](const cJSON *pData, const CallInfo &) {
+    auto read = [&](const cJSON *pData, const KepoCall &) {
         const cJSON *pList = VehicleList(pData);
         if (pList == nullptr)
             return CODE_OK;
@@ -502,7 +490,7 @@ int32_t CKepoPark::BatchDelBlockAllowList(uint32_t dwListType, const VehicleReco
         });
     };
     return ListRequest(*this, BATCH_DELETE_CALL, dwListType, valid, body,
-                       [&](const cJSON *pData, const CallInfo &info) { return ReadResults(pData, info, *pstResults); });
+                       [&](const cJSON *pData, const KepoCall &info) { return ReadResults(pData, info, *pstResults); });
 }
 
 int32_t CKepoPark::BatchDelBlockAllowListByPlateList(uint32_t dwListType, const VehicleRecordPlateList *pstPlates,
@@ -516,7 +504,7 @@ int32_t CKepoPark::BatchDelBlockAllowListByPlateList(uint32_t dwListType, const 
         return ListBody(pstPlates->Num,
                         [&](cJSON *pEntry, uint32_t i) { AddPlateAttr(pEntry, pstPlates->pszPlate[i]); });
     };
-    auto read = [&](const cJSON *pData, const CallInfo &info) {
+    auto read = [&](const cJSON *pData, const KepoCall &info) {
         ReadResultList(pData, info, pstResults->Num, [&](const cJSON *pEntry, uint32_t i) {
             ReadPlateResult(pEntry, pstResults->pstPlateResult[i]);
         });
@@ -530,15 +518,15 @@ int32_t CKepoPark::EmptyRecordsList(uint32_t dwListType)
     int32_t nIndex = 0;
     if (!ListIndex(dwListType, nIndex))
         return QUELMAR_ERR_INVALID_PARAM;
-    const ListCall &call = EMPTY_CALLS[nIndex];
+    const KepoRequest &req = EMPTY_CALLS[nIndex];
     static const std::string s_strEmpty;
     KepoReply reply;
-    return restCall(call.enMethod, call.pszPath, &s_strEmpty, call.texts, reply);
+    return restCall(req, req.pszPath, KepoTransfer::text(&s_strEmpty), reply);
 }
 
 int32_t CKepoPark::QueryBlockAllowInfo(uint32_t dwListType, int32_t dwVehicleID, VehicleRecord *pstRecord)
 {
-    auto read = [&](const cJSON *pData, const CallInfo &info) {
+    auto read = [&](const cJSON *pData, const KepoCall &info) {
         return ReadQueried(pData, info, pstRecord->ID, nullptr, nullptr, nullptr, pstRecord->Plate,
                            pstRecord->BeginTime, pstRecord->EndTime);
     };
@@ -548,7 +536,7 @@ int32_t CKepoPark::QueryBlockAllowInfo(uint32_t dwListType, int32_t dwVehicleID,
 
 namespace {
 
-int32_t ReadQueriedEx(const cJSON *pData, const CKepoArea::CallInfo &info, VehicleRecordEx &stRecord)
+int32_t ReadQueriedEx(const cJSON *pData, const KepoCall &info, VehicleRecordEx &stRecord)
 {
     return ReadQueried(pData, info, stRecord.ID, &stRecord.Enabled, &stRecord.UserDefined, stRecord.Comment,
                        stRecord.Plate, stRecord.BeginTime, stRecord.EndTime);
@@ -558,7 +546,7 @@ int32_t ReadQueriedEx(const cJSON *pData, const CKepoArea::CallInfo &info, Vehic
 
 int32_t CKepoPark::queryBlockAllowInfoByID(uint32_t dwListType, int32_t dwVehicleID, VehicleRecordEx *pstRecord)
 {
-    auto read = [&](const cJSON *pData, const CallInfo &info) {
+    auto read = [&](const cJSON *pData, const KepoCall &info) {
         const int32_t nRet = ReadQueriedEx(pData, info, *pstRecord);
         if (nRet != CODE_OK)
             return nRet;
@@ -577,7 +565,7 @@ int32_t CKepoPark::queryBlockAllowInfoByPlate(uint32_t dwListType, const char *p
     };
     return ListRequest(
         *this, QUERY_PLATE_CALL, dwListType, [&] { return pszPlateNo != nullptr && pstRecord != nullptr; }, body,
-        [&](const cJSON *pData, const CallInfo &info) { return ReadQueriedEx(pData, info, *pstRecord); });
+        [&](const cJSON *pData, const KepoCall &info) { return ReadQueriedEx(pData, info, *pstRecord); });
 }
 
 int32_t CKepoPark::BatchQueryBlockAllowList(uint32_t dwListType, const BatchQueryRuleInfo *pstRule,
@@ -596,7 +584,7 @@ int32_t CKepoPark::BatchQueryBlockAllowList(uint32_t dwListType, const BatchQuer
     };
     return ListRequest(
         *this, BATCH_QUERY_CALL, dwListType, [&] { return pstRule != nullptr && pstResult != nullptr; }, body,
-        [&](const cJSON *pData, const CallInfo &info) { return ReadPage(pData, info, *pstResult, ReadPageEntry); });
+        [&](const cJSON *pData, const KepoCall &info) { return ReadPage(pData, info, *pstResult, ReadPageEntry); });
 }
 
 int32_t CKepoPark::BatchQueryVehicleList(uint32_t dwListType, const BatchQueryRuleList *pstRules,
@@ -608,7 +596,7 @@ int32_t CKepoPark::BatchQueryVehicleList(uint32_t dwListType, const BatchQueryRu
     };
     return ListRequest(
         *this, BATCH_QUERY_CALL, dwListType, valid, [&] { return RuleListBody(*pstRules); },
-        [&](const cJSON *pData, const CallInfo &info) { return ReadPage(pData, info, *pstResult, ReadPageEntry); });
+        [&](const cJSON *pData, const KepoCall &info) { return ReadPage(pData, info, *pstResult, ReadPageEntry); });
 }
 
 int32_t CKepoPark::BatchQueryVehicleListEx(uint32_t dwListType, const BatchQueryRuleList *pstRules,
@@ -620,7 +608,7 @@ int32_t CKepoPark::BatchQueryVehicleListEx(uint32_t dwListType, const BatchQuery
     };
     return ListRequest(
         *this, BATCH_QUERY_CALL, dwListType, valid, [&] { return RuleListBody(*pstRules); },
-        [&](const cJSON *pData, const CallInfo &info) { return ReadPage(pData, info, *pstResult, ReadPageEntryEx); });
+        [&](const cJSON *pData, const KepoCall &info) { return ReadPage(pData, info, *pstResult, ReadPageEntryEx); });
 }
 
 } // namespace ns_Marobi

@@ -23,9 +23,12 @@ const CKepoPark::ListFilePaths LIST_FILES[] = {
      "/KEPO/V1.0/Smart/FeatureGalleyFile/GateBlocklist"},
 };
 
-// The file transfers read no envelope, so only their exchange texts are set.
-constexpr KepoRestTexts DOWNLOAD_TEXTS = {CodeUrlText("Http get list file fail, retcode: %d, url : %s"), {}, nullptr};
-constexpr KepoRestTexts UPLOAD_TEXTS = {CodeUrlText("Http post list file fail, retcode: %d, url : %s"), {}, nullptr};
+// The file transfers read no envelope, so only their exchange texts are set; the path
+// comes from the list file's entry.
+constexpr KepoRequest DOWNLOAD = {KepoMethod::Get, nullptr, CodeUrlText("Http get list file fail, retcode: %d, url : %s"),
+                                  {}, nullptr};
+constexpr KepoRequest UPLOAD = {KepoMethod::Post, nullptr, CodeUrlText("Http post list file fail, retcode: %d, url : %s"),
+                                {}, nullptr};
 
 constexpr LogFormat<'s'> UNKNOWN_NAME = "FileName error, pcName is %s";
 
@@ -93,14 +96,14 @@ int32_t CKepoPark::exportBlockAllowListFile(const void *pcUserID, const char *pc
     if (nRet != CODE_OK)
         return nRet;
     KepoCall call;
-    openCall(KepoMethod::Get, pPaths->pszDownload, call);
+    openCall(DOWNLOAD, pPaths->pszDownload, getLoginInfo(), copyAuthCache(), call);
     CreateDirectoryRecursive(pcFile);   // a failure shows in its own log line and in the download's
     // The answer goes into a file beside the target, which replaces the target only when
     // it came with status 200: a refused or broken download leaves the host's file alone.
     // httpGetFileByHeader removes its file for any other status, so the file's presence
     // after a completed transfer tells the status.
     const std::string strTemp = TempBeside(pcFile);
-    nRet = exchange(call, KepoTransfer::download(strTemp.c_str()), DOWNLOAD_TEXTS);
+    nRet = exchange(call, KepoTransfer::download(strTemp.c_str()));
     if (nRet != CODE_OK) {
         remove(strTemp.c_str());   // a transfer broken after a 200 leaves part of the body
         return nRet;
@@ -133,9 +136,9 @@ int32_t CKepoPark::importBlockAllowListFile(const void *pcUserID, const char *pc
     if (nRet != CODE_OK)
         return nRet;
     KepoCall call;
-    openCall(KepoMethod::Post, pPaths->pszUpload, call);
+    openCall(UPLOAD, pPaths->pszUpload, getLoginInfo(), copyAuthCache(), call);
     HttpUploadOutcome outcome;
-    nRet = exchange(call, KepoTransfer::upload(pcFilePath, &outcome), UPLOAD_TEXTS);
+    nRet = exchange(call, KepoTransfer::upload(pcFilePath, &outcome));
     if (nRet != CODE_OK)
         return nRet;
     int32_t nCode = CODE_OK;

@@ -21,6 +21,19 @@ const std::string BLANK_BODY = " ";
 constexpr int32_t AUTH_MODE_RSA_EX = 2;   // the version 1.1 key request succeeded
 constexpr int32_t AUTH_MODE_RSA = 0;      // the version 1.0 one did
 
+// The login writes its own lines, with the header it sent; its rows give method and path.
+constexpr KepoRequest LOGIN_PROBE = {KepoMethod::PutNoBody, LOGIN_PATH, {}, {}, nullptr};
+constexpr KepoRequest LOGIN = {KepoMethod::Put, LOGIN_PATH, {}, {}, nullptr};
+constexpr KepoRequest LOGOUT = {KepoMethod::Put, LOGOUT_PATH, UrlText("Http Put Logout fail, url : %s"), {},
+                                "Logout, Parse response fail, retcode : %d, url : %s, response : %s"};
+constexpr KepoRequest KEEPALIVE = {KepoMethod::Put, KEEPALIVE_PATH, UrlText("Http Put KeepAlive fail, url : %s"), {},
+                                   "KeepAlive, Parse response fail, retcode : %d, url : %s, response : %s"};
+// The first attempt of the version 1.1 key request carries no Authorization header.
+constexpr KepoRequest RSA_EX = {KepoMethod::Get, RSA_EX_PATH, UrlText("Http Get RSA Public Key Ex, url : %s"), {},
+                                KEPO_PARSE_FAIL};
+constexpr KepoRequest RSA = {KepoMethod::Get, RSA_PATH, CodeUrlText("HTTP getRSAPublicKey fail, retcode: %d, url : %s"),
+                             UrlText("Http Get RSA Public Key, url : %s"), KEPO_PARSE_FAIL};
+
 cJSON *AddressObject(const std::string &strAddress, int nAddrType)
 {
     cJSON *pObj = cJSON_CreateObject();
@@ -56,7 +69,7 @@ int32_t CKepoSecurity::Login(KepoLoginInfo &stLogin, LoginLockInfo *pstLockInfo,
         WRITE_LOG(4, "Get local ip address failed. ip : %s, port : %d, user : %s", stLogin.strDevIp.c_str(),
                   stLogin.nHttpPort, stLogin.strUserName.c_str());
     KepoCall call;
-    openCall(KepoMethod::PutNoBody, LOGIN_PATH, stLogin, KepoDigestValues(), call);
+    openCall(LOGIN_PROBE, LOGIN_PROBE.pszPath, stLogin, KepoDigestValues(), call);
     call.strHeader = stLogin.strAuthLine;
     KepoTransfer::text(nullptr).send(call, call.strReply);   // the probe's status is not examined
     if (call.strReply.empty()) {
@@ -73,7 +86,7 @@ int32_t CKepoSecurity::Login(KepoLoginInfo &stLogin, LoginLockInfo *pstLockInfo,
     digest.strOpaque = getChallengeOpaque(call.strReply);
     storeAuthCache(m_pAuthCache, digest);
 
-    openCall(KepoMethod::Put, LOGIN_PATH, stLogin, digest, call);
+    openCall(LOGIN, LOGIN.pszPath, stLogin, digest, call);
     stLogin.strAuthLine = call.strHeader;
     const std::string strBody = LoginBody(stLogin);
     int32_t nRet = KepoTransfer::text(&strBody).send(call, call.strReply);
@@ -100,18 +113,14 @@ int32_t CKepoSecurity::Login(KepoLoginInfo &stLogin, LoginLockInfo *pstLockInfo,
 
 int32_t CKepoSecurity::Logout()
 {
-    static constexpr KepoRestTexts texts = {UrlText("Http Put Logout fail, url : %s"), {},
-                                            "Logout, Parse response fail, retcode : %d, url : %s, response : %s"};
     KepoReply reply;
-    return restCall(KepoMethod::Put, LOGOUT_PATH, &BLANK_BODY, texts, reply);
+    return restCall(LOGOUT, LOGOUT.pszPath, KepoTransfer::text(&BLANK_BODY), reply);
 }
 
 int32_t CKepoSecurity::KeepAlive(uint32_t &dwSession)
 {
-    static constexpr KepoRestTexts texts = {UrlText("Http Put KeepAlive fail, url : %s"), {},
-                                            "KeepAlive, Parse response fail, retcode : %d, url : %s, response : %s"};
     KepoReply reply;
-    int32_t nRet = restCall(KepoMethod::Put, KEEPALIVE_PATH, &BLANK_BODY, texts, reply);
+    int32_t nRet = restCall(KEEPALIVE, KEEPALIVE.pszPath, KepoTransfer::text(&BLANK_BODY), reply);
     if (nRet != CODE_OK)
         return nRet;
     GetJsonUInt32(reply.pData, "Session", dwSession);
@@ -121,21 +130,20 @@ int32_t CKepoSecurity::KeepAlive(uint32_t &dwSession)
 // An RSA key request deviates from the template: it works on the record and Digest values
 // it is given (the login's, not yet the area's), stores nothing in the device's cache, and
 // writes the key into that record.
-int32_t CKepoSecurity::fetchRsaKey(KepoLoginInfo &stLogin, const char *pszPath, bool bPreemptive,
-                                   const KepoDigestValues &digest, const KepoRestTexts &texts, int32_t nAuthMode,
-                                   KepoCall &call)
+int32_t CKepoSecurity::fetchRsaKey(KepoLoginInfo &stLogin, const KepoRequest &req, bool bPreemptive,
+                                   const KepoDigestValues &digest, int32_t nAuthMode, KepoCall &call)
 {
-    openCall(KepoMethod::Get, pszPath, stLogin, digest, call);
+    openCall(req, req.pszPath, stLogin, digest, call);
     if (!bPreemptive)
         call.strHeader.clear();
     call.bStoreCache = false;
-    int32_t nRet = exchange(call, KepoTransfer::text(nullptr), texts);
+    int32_t nRet = exchange(call, KepoTransfer::text(nullptr));
     if (nRet != CODE_OK)
         return nRet;
     KepoReply reply;
     nRet = ParseResponse(call.strReply.c_str(), reply);
     if (nRet != CODE_OK) {
-        WRITE_LOG(4, texts.pszParseFail.get(), nRet, call.strUrl.c_str(), call.strReply.c_str());
+        WRITE_LOG(4, req.pszParseFail.get(), nRet, call.strUrl.c_str(), call.strReply.c_str());
         return nRet;
     }
     ReadRsaKey(reply.pData, stLogin);
@@ -145,11 +153,8 @@ int32_t CKepoSecurity::fetchRsaKey(KepoLoginInfo &stLogin, const char *pszPath, 
 
 int32_t CKepoSecurity::getRSAPublicKeyEx(KepoLoginInfo &stLogin, const KepoDigestValues &digest)
 {
-    static constexpr KepoRestTexts texts = {UrlText("Http Get RSA Public Key Ex, url : %s"), {},
-                                            "Parse responce fail, retcode : %d, url : %s, response : %s"};
     KepoCall call;
-    // The first attempt carries no Authorization header.
-    int32_t nRet = fetchRsaKey(stLogin, RSA_EX_PATH, false, digest, texts, AUTH_MODE_RSA_EX, call);
+    int32_t nRet = fetchRsaKey(stLogin, RSA_EX, false, digest, AUTH_MODE_RSA_EX, call);
     if (nRet == CODE_OK)
         WRITE_LOG(4, "getRSAPublicKeyEx Success, m_enAuthMode : %d, url : %s, response : %s", stLogin.m_enAuthMode,
                   call.strUrl.c_str(), call.strReply.c_str());
@@ -158,11 +163,8 @@ int32_t CKepoSecurity::getRSAPublicKeyEx(KepoLoginInfo &stLogin, const KepoDiges
 
 int32_t CKepoSecurity::getRSAPublicKey(KepoLoginInfo &stLogin, const KepoDigestValues &digest)
 {
-    static constexpr KepoRestTexts texts = {CodeUrlText("HTTP getRSAPublicKey fail, retcode: %d, url : %s"),
-                                            UrlText("Http Get RSA Public Key, url : %s"),
-                                            "Parse responce fail, retcode : %d, url : %s, response : %s"};
     KepoCall call;
-    return fetchRsaKey(stLogin, RSA_PATH, true, digest, texts, AUTH_MODE_RSA, call);
+    return fetchRsaKey(stLogin, RSA, true, digest, AUTH_MODE_RSA, call);
 }
 
 std::string CKepoSecurity::getRealm()

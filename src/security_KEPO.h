@@ -23,8 +23,8 @@ public:
     std::string getLocalIP();
 
 private:
-    int32_t fetchRsaKey(KepoLoginInfo &stLogin, const char *pszPath, bool bPreemptive, const KepoDigestValues &digest,
-                        const KepoRestTexts &texts, int32_t nAuthMode, KepoCall &call);
+    int32_t fetchRsaKey(KepoLoginInfo &stLogin, const KepoRequest &req, bool bPreemptive,
+                        const KepoDigestValues &digest, int32_t nAuthMode, KepoCall &call);
 };
 
 } // namespace ns_Marobi

@@ -44,8 +44,9 @@ int32_t MapDeviceType(int32_t nCode, int32_t nCurrent)
 
 int32_t CKepoSystem::Subscribe(uint32_t dwListenerPort)
 {
-    static constexpr KepoRestTexts texts = {UrlText("Subscribe, Http Post subscribe fail,url : %s"), {},
-                                            "Subscribe, Parse response fail, retcode : %d, url : %s, response : %s"};
+    static constexpr KepoRequest SUBSCRIBE = {KepoMethod::Post, SUBSCRIPTION_PATH,
+        UrlText("Subscribe, Http Post subscribe fail,url : %s"), {},
+        "Subscribe, Parse response fail, retcode : %d, url : %s, response : %s"};
     const KepoLoginInfo stLogin = getLoginInfo();
     cJSON *pRoot = cJSON_CreateObject();
     cJSON_AddNumberToObject(pRoot, "AddressType", 0);
@@ -55,7 +56,7 @@ int32_t CKepoSystem::Subscribe(uint32_t dwListenerPort)
     cJSON_AddNumberToObject(pRoot, "Type", SUBSCRIPTION_TYPE);
     const std::string strBody = PrintFormatted(pRoot);
     KepoReply reply;
-    int32_t nRet = restCall(KepoMethod::Post, SUBSCRIPTION_PATH, &strBody, texts, reply);
+    int32_t nRet = restCall(SUBSCRIBE, SUBSCRIBE.pszPath, KepoTransfer::text(&strBody), reply);
     if (nRet != 0)
         return nRet;
     int32_t nId = 0;
@@ -66,35 +67,33 @@ int32_t CKepoSystem::Subscribe(uint32_t dwListenerPort)
 
 int32_t CKepoSystem::reNew()
 {
-    static constexpr KepoRestTexts texts = {UrlText("Http Put set reNew fail,url : %s"), {},
-                                            "reNew, Parse response fail, retcode : %d, url : %s, response : %s"};
+    static constexpr KepoRequest RENEW = {KepoMethod::Put, nullptr, UrlText("Http Put set reNew fail,url : %s"), {},
+                                          "reNew, Parse response fail, retcode : %d, url : %s, response : %s"};
     cJSON *pRoot = cJSON_CreateObject();
     cJSON_AddNumberToObject(pRoot, "Duration", SUBSCRIPTION_DURATION);
-    const std::string strBody = PrintFormatted(pRoot);
-    KepoReply reply;
-    return restCall(KepoMethod::Put, SubscriptionUri(m_dwSubscriptionId.load()), &strBody, texts, reply);
+    return sendBody(RENEW, SubscriptionUri(m_dwSubscriptionId.load()), pRoot, true);
 }
 
 int32_t CKepoSystem::UnSubscribe()
 {
-    static constexpr KepoRestTexts texts = {
+    static constexpr KepoRequest UNSUBSCRIBE = {KepoMethod::Delete, nullptr,
         UrlText("UnSubscribe, Http delete unsubscribe fail,url : %s."), {},
         "UnSubscribe, Parse response fail, retcode : %d, url : %s, response : %s"};
     static const std::string s_strBlank = " ";
     KepoReply reply;
-    return restCall(KepoMethod::Delete, SubscriptionUri(m_dwSubscriptionId.load()), &s_strBlank, texts, reply);
+    return restCall(UNSUBSCRIBE, SubscriptionUri(m_dwSubscriptionId.load()), KepoTransfer::text(&s_strBlank), reply);
 }
 
 int32_t CKepoSystem::getDeviceInfo(DeviceInfo *pstDeviceInfo)
 {
-    static constexpr KepoRestTexts texts = {UrlText("Http Get Device Info fail, url: %s"),
-                                            UrlText("Http Get VMS Device Info fail, url: %s"),
-                                            "Analysis Responce fail, retcode : %d, url : %s, response : %s"};
+    static constexpr KepoRequest DEVICE_INFO = {KepoMethod::Get, DEVICE_INFO_PATH,
+        UrlText("Http Get Device Info fail, url: %s"), UrlText("Http Get VMS Device Info fail, url: %s"),
+        "Analysis Responce fail, retcode : %d, url : %s, response : %s"};
     if (pstDeviceInfo == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
-    CallInfo info;
-    int32_t nRet = restCall(KepoMethod::Get, DEVICE_INFO_PATH, nullptr, texts, reply, &info);
+    KepoCall info;
+    int32_t nRet = restCall(DEVICE_INFO, DEVICE_INFO.pszPath, KepoTransfer::text(nullptr), reply, &info);
     if (nRet != 0)
         return info.bExchangeFailed ? QUELMAR_ERR_DEVICE_INFO : nRet;
 

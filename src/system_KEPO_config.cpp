@@ -22,41 +22,37 @@ const char NETWORK_PATH[] = "/KEPO/V1.0/Network/Interfaces/1";
 const char UPLOAD_PATH[] = "/KEPO/V1.0/System/UploadFirmware";
 const char UPLOAD_TASK_QUERY[] = "?UpgradeTaskID=";
 
-constexpr ConfigRequest GET_TIME = {KepoMethod::Get, TIME_PATH,
-                                    "Http Get getSystemTimeCfg fail, retcode: %d, url: %s", nullptr, nullptr,
-                                    PARSE_FAIL_TEXT};
-constexpr ConfigRequest SET_TIME = {KepoMethod::Put, TIME_PATH, "HTTP PUT system time fail, retcode: %d, url : %s",
-                                    nullptr, nullptr, PARSE_FAIL_TEXT};
-constexpr ConfigRequest GET_DEVICE_ID = {KepoMethod::Get, DEVICE_ID_PATH,
-                                         "Http getDeviceIDInfo fail, retcode: %d, url: %s", nullptr,
-                                         "Http Get getDeviceIDInfo fail, retcode: %d, url: %s", PARSE_FAIL_TEXT};
-constexpr ConfigRequest SET_DEVICE_ID = {KepoMethod::Put, DEVICE_ID_PATH,
-                                         "HTTP PUT setDeviceIDInfo fail, retcode: %d, url : %s", nullptr, nullptr,
-                                         PARSE_FAIL_TEXT};
-constexpr ConfigRequest GET_NETWORK = {KepoMethod::Get, NETWORK_PATH,
-                                       "Http get Network config fail, retcode: %d, url: %s", nullptr,
-                                       "Http get getNetwork config fail, retcode: %d, url: %s", PARSE_FAIL_TEXT};
-constexpr ConfigRequest SET_NETWORK = {KepoMethod::Put, NETWORK_PATH,
-                                       "HTTP PUT ModifyNetWorkConfig Alarm fail, retcode: %d, url : %s", nullptr,
-                                       nullptr, PARSE_FAIL_TEXT};
-constexpr ConfigRequest LAMP = {KepoMethod::Put, "/KEPO/V1.1/Channels/0/Image/LampCtrl/Video",
-                                "HTTP PUT Lamp Content fail, retcode: %d, url : %s", nullptr, nullptr,
-                                PARSE_FAIL_TEXT};
-constexpr ConfigRequest ZOOM_FOCUS = {KepoMethod::Put, "/KEPO/V1.0/Channel/0/PTZ/PTZCtrl", nullptr,
-                                      "Http Put ctrlZoomFocus fail, url : %s", nullptr,
-                                      "ctrlZoomFocus, Parse response fail, retcode : %d, url : %s, response : %s"};
-constexpr ConfigRequest REBOOT = {KepoMethod::PutNoBody, "/KEPO/V1.0/System/Reboot", nullptr,
-                                  "Http reboot fail,url : %s", nullptr,
-                                  "reboot, Parse response fail, retcode : %d, url : %s, response : %s"};
-constexpr ConfigRequest UPGRADE = {KepoMethod::Put, "/KEPO/V1.0/System/Upgrade",
-                                   "Http update device fail, retcode: %d, url: %s", nullptr, nullptr,
-                                   PARSE_FAIL_TEXT};
-constexpr ConfigRequest UPLOAD = {KepoMethod::Post, UPLOAD_PATH,
-                                  "Http post upgrade firmware by task num fail, retcode: %d, url: %s", nullptr,
-                                  nullptr, PARSE_FAIL_TEXT};
-constexpr ConfigRequest UPDATE_STATUS = {KepoMethod::Get, "/KEPO/V1.0/System/UpdateStatus",
-                                         "Http uploadDevStatus fail, retcode: %d, url: %s", nullptr,
-                                         "Http Get uploadDevStatus fail, retcode: %d, url: %s", PARSE_FAIL_TEXT};
+constexpr KepoRequest GET_TIME = {KepoMethod::Get, TIME_PATH,
+    CodeUrlText("Http Get getSystemTimeCfg fail, retcode: %d, url: %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest SET_TIME = {KepoMethod::Put, TIME_PATH,
+    CodeUrlText("HTTP PUT system time fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest GET_DEVICE_ID = {KepoMethod::Get, DEVICE_ID_PATH,
+    CodeUrlText("Http getDeviceIDInfo fail, retcode: %d, url: %s"),
+    CodeUrlText("Http Get getDeviceIDInfo fail, retcode: %d, url: %s"),
+    KEPO_PARSE_FAIL};
+constexpr KepoRequest SET_DEVICE_ID = {KepoMethod::Put, DEVICE_ID_PATH,
+    CodeUrlText("HTTP PUT setDeviceIDInfo fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest GET_NETWORK = {KepoMethod::Get, NETWORK_PATH,
+    CodeUrlText("Http get Network config fail, retcode: %d, url: %s"),
+    CodeUrlText("Http get getNetwork config fail, retcode: %d, url: %s"),
+    KEPO_PARSE_FAIL};
+constexpr KepoRequest SET_NETWORK = {KepoMethod::Put, NETWORK_PATH,
+    CodeUrlText("HTTP PUT ModifyNetWorkConfig Alarm fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest LAMP = {KepoMethod::Put, "/KEPO/V1.1/Channels/0/Image/LampCtrl/Video",
+    CodeUrlText("HTTP PUT Lamp Content fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest ZOOM_FOCUS = {KepoMethod::Put, "/KEPO/V1.0/Channel/0/PTZ/PTZCtrl",
+    UrlText("Http Put ctrlZoomFocus fail, url : %s"), {},
+    "ctrlZoomFocus, Parse response fail, retcode : %d, url : %s, response : %s"};
+constexpr KepoRequest REBOOT = {KepoMethod::PutNoBody, "/KEPO/V1.0/System/Reboot",
+    UrlText("Http reboot fail,url : %s"), {}, "reboot, Parse response fail, retcode : %d, url : %s, response : %s"};
+constexpr KepoRequest UPGRADE = {KepoMethod::Put, "/KEPO/V1.0/System/Upgrade",
+    CodeUrlText("Http update device fail, retcode: %d, url: %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest UPLOAD = {KepoMethod::Post, UPLOAD_PATH,
+    CodeUrlText("Http post upgrade firmware by task num fail, retcode: %d, url: %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest UPDATE_STATUS = {KepoMethod::Get, "/KEPO/V1.0/System/UpdateStatus",
+    CodeUrlText("Http uploadDevStatus fail, retcode: %d, url: %s"),
+    CodeUrlText("Http Get uploadDevStatus fail, retcode: %d, url: %s"),
+    KEPO_PARSE_FAIL};
 
 constexpr size_t NETWORK_LIST_MAX = 8;
 constexpr size_t NETWORK_TEXT_LEN = 64;
@@ -83,7 +79,7 @@ size_t ListCount(const cJSON *pArray)
 }
 
 // "IPV4" and its "AddressList" into the record; false (with its log line) for a missing one.
-bool ReadIPv4(const cJSON *pData, NetworkIPv4Info &st, const CKepoArea::CallInfo &info)
+bool ReadIPv4(const cJSON *pData, NetworkIPv4Info &st, const KepoCall &info)
 {
     const cJSON *pIPv4 = cJSON_GetObjectItem(pData, "IPV4");
     if (pIPv4 == nullptr) {
@@ -111,7 +107,7 @@ bool ReadIPv4(const cJSON *pData, NetworkIPv4Info &st, const CKepoArea::CallInfo
     return true;
 }
 
-bool ReadIPv6(const cJSON *pData, NetworkIPv6Info &st, const CKepoArea::CallInfo &info)
+bool ReadIPv6(const cJSON *pData, NetworkIPv6Info &st, const KepoCall &info)
 {
     const cJSON *pIPv6 = cJSON_GetObjectItem(pData, "IPV6");
     if (pIPv6 == nullptr) {
@@ -254,7 +250,7 @@ int32_t CKepoSystem::getSystemTimeCfg(SystemTimeInfo *pstInfo)
     if (pstInfo == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
-    const int32_t nRet = ConfigCall(*this, GET_TIME, nullptr, reply);
+    const int32_t nRet = restCall(GET_TIME, GET_TIME.pszPath, KepoTransfer::text(nullptr), reply);
     if (nRet != CODE_OK)
         return nRet;
     GetJsonInt32(reply.pData, "TimeZone", pstInfo->TimeZone);
@@ -276,7 +272,7 @@ int32_t CKepoSystem::setSystemTimeCfg(const SystemTimeInfo *pstInfo)
     cJSON *pLocal = cJSON_AddObjectToObject(pRoot, "LocalTime");
     for (size_t i = 0; i < sizeof(TIME_FIELDS) / sizeof(TIME_FIELDS[0]); ++i)
         cJSON_AddNumberToObject(pLocal, TIME_FIELDS[i], *TimeField(st, i));
-    return ConfigSend(*this, SET_TIME, pRoot, true);
+    return sendBody(SET_TIME, SET_TIME.pszPath, pRoot, true);
 }
 
 int32_t CKepoSystem::getDeviceIDInfo(DeviceIDInfo *pstInfo)
@@ -284,7 +280,7 @@ int32_t CKepoSystem::getDeviceIDInfo(DeviceIDInfo *pstInfo)
     if (pstInfo == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
-    const int32_t nRet = ConfigCall(*this, GET_DEVICE_ID, nullptr, reply);
+    const int32_t nRet = restCall(GET_DEVICE_ID, GET_DEVICE_ID.pszPath, KepoTransfer::text(nullptr), reply);
     if (nRet != CODE_OK)
         return nRet;
     // The host's buffer holds 32 bytes: the text is read no longer than that.
@@ -298,7 +294,7 @@ int32_t CKepoSystem::setDeviceIDInfo(const DeviceIDInfo *pstInfo)
         return QUELMAR_ERR_INVALID_PARAM;
     cJSON *pRoot = cJSON_CreateObject();
     AddText(pRoot, "DeviceID", pstInfo->DeviceID, sizeof(pstInfo->DeviceID));
-    return ConfigSend(*this, SET_DEVICE_ID, pRoot, true);
+    return sendBody(SET_DEVICE_ID, SET_DEVICE_ID.pszPath, pRoot, true);
 }
 
 int32_t CKepoSystem::getNetworkConfig(NetworkConfigInfo *pstInfo)
@@ -306,8 +302,8 @@ int32_t CKepoSystem::getNetworkConfig(NetworkConfigInfo *pstInfo)
     if (pstInfo == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
-    CallInfo info;
-    const int32_t nRet = ConfigCall(*this, GET_NETWORK, nullptr, reply, &info);
+    KepoCall info;
+    const int32_t nRet = restCall(GET_NETWORK, GET_NETWORK.pszPath, KepoTransfer::text(nullptr), reply, &info);
     if (nRet != CODE_OK)
         return nRet;
     const cJSON *pData = reply.pData;
@@ -325,7 +321,7 @@ int32_t CKepoSystem::ModifyNetWorkConfig(const NetworkConfigInfo *pstInfo)
 {
     if (pstInfo == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
-    const int32_t nRet = ConfigSend(*this, SET_NETWORK, NetworkBody(*pstInfo), false);
+    const int32_t nRet = sendBody(SET_NETWORK, SET_NETWORK.pszPath, NetworkBody(*pstInfo));
     if (nRet == CODE_OK)
         WRITE_LOG(4, "ModifyNetWorkConfig succeed");
     return nRet;
@@ -335,7 +331,7 @@ int32_t CKepoSystem::lampCtrl(const LampCtrlInfo *pstInfo)
 {
     if (pstInfo == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
-    const int32_t nRet = ConfigSend(*this, LAMP, LampBody(*pstInfo), false);
+    const int32_t nRet = sendBody(LAMP, LAMP.pszPath, LampBody(*pstInfo));
     if (nRet == CODE_OK)
         WRITE_LOG(4, "Lamp Ctrl succeed");
     return nRet;
@@ -347,14 +343,14 @@ int32_t CKepoSystem::ctrlZoomFocus(int32_t nCommand)
     cJSON_AddNumberToObject(pRoot, "PTZCmd", nCommand);
     for (const char *pszName : {"ContinueTime", "Para1", "Para2", "Para3"})
         cJSON_AddNumberToObject(pRoot, pszName, 0);
-    return ConfigSend(*this, ZOOM_FOCUS, pRoot, true);
+    return sendBody(ZOOM_FOCUS, ZOOM_FOCUS.pszPath, pRoot, true);
 }
 
 int32_t CKepoSystem::reboot()
 {
     KepoReply reply;
-    CallInfo info;
-    const int32_t nRet = ConfigCall(*this, REBOOT, nullptr, reply, &info);
+    KepoCall info;
+    const int32_t nRet = restCall(REBOOT, REBOOT.pszPath, KepoTransfer::text(nullptr), reply, &info);
     // A device going down may close the connection before it answers.
     if (nRet != CODE_OK && info.bExchangeFailed)
         return QUELMAR_ERR_NO_REPLY;
@@ -365,10 +361,10 @@ int32_t CKepoSystem::upgradeDevice(int32_t nType, std::string &strTaskId)
 {
     cJSON *pRoot = cJSON_CreateObject();
     cJSON_AddNumberToObject(pRoot, "UpgradeType", nType);
-    const std::string strBody = PrintConfigBody(pRoot, false);
+    const std::string strBody = PrintUnformatted(pRoot);
     KepoReply reply;
     strTaskId.clear();
-    const int32_t nRet = ConfigCall(*this, UPGRADE, &strBody, reply);
+    const int32_t nRet = restCall(UPGRADE, UPGRADE.pszPath, KepoTransfer::text(&strBody), reply);
     if (nRet != CODE_OK)
         return nRet;
     GetJsonStdString(reply.pData, "UpgradeTaskID", strTaskId);
@@ -388,7 +384,7 @@ int32_t CKepoSystem::uploadDevFirmware(const std::string &strPath, const std::st
     // rest, so a read error (which ends the transfer without a reply) or a device that
     // refuses the firmware fails the upload.
     KepoReply reply;
-    return restCall(KepoMethod::Post, strUri, KepoTransfer::upload(strPath.c_str()), RestTexts(UPLOAD), reply);
+    return restCall(UPLOAD, strUri, KepoTransfer::upload(strPath.c_str()), reply);
 }
 
 int32_t CKepoSystem::uploadDevStatus(int32_t *piStatus)
@@ -396,7 +392,7 @@ int32_t CKepoSystem::uploadDevStatus(int32_t *piStatus)
     if (piStatus == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
-    const int32_t nRet = ConfigCall(*this, UPDATE_STATUS, nullptr, reply);
+    const int32_t nRet = restCall(UPDATE_STATUS, UPDATE_STATUS.pszPath, KepoTransfer::text(nullptr), reply);
     if (nRet != CODE_OK)
         return nRet;
     GetJsonInt32(reply.pData, "UpdateStatus", *piStatus);

@@ -20,18 +20,16 @@ namespace {
 const char STYLE_PATH[] = "/KEPO/V1.0/Channels/0/Media/OSDs/ContentStyle";
 const char CONTENT_PATH[] = "/KEPO/V1.0/Channel/0/Media/OSD/0";
 
-constexpr ConfigRequest GET_STYLE = {KepoMethod::Get, STYLE_PATH,
-                                     "Get Device OSD Content Style fail, retcode: %d, url : %s", nullptr, nullptr,
-                                     PARSE_FAIL_TEXT};
-constexpr ConfigRequest SET_STYLE = {KepoMethod::Put, STYLE_PATH,
-                                     "HTTP PUT setOSDContentStyle fail, retcode: %d, url : %s", nullptr,
-                                     "Set Device OSD Content Style fail, retcode: %d, url : %s", PARSE_FAIL_TEXT};
-constexpr ConfigRequest GET_CONTENT = {KepoMethod::Get, CONTENT_PATH,
-                                       "Http get getOSDContent fail, retcode: %d, url: %s", nullptr, nullptr,
-                                       PARSE_FAIL_TEXT};
-constexpr ConfigRequest SET_CONTENT = {KepoMethod::Put, CONTENT_PATH,
-                                       "HTTP PUT OSD Content fail, retcode: %d, url : %s", nullptr, nullptr,
-                                       PARSE_FAIL_TEXT};
+constexpr KepoRequest GET_STYLE = {KepoMethod::Get, STYLE_PATH,
+    CodeUrlText("Get Device OSD Content Style fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest SET_STYLE = {KepoMethod::Put, STYLE_PATH,
+    CodeUrlText("HTTP PUT setOSDContentStyle fail, retcode: %d, url : %s"),
+    CodeUrlText("Set Device OSD Content Style fail, retcode: %d, url : %s"),
+    KEPO_PARSE_FAIL};
+constexpr KepoRequest GET_CONTENT = {KepoMethod::Get, CONTENT_PATH,
+    CodeUrlText("Http get getOSDContent fail, retcode: %d, url: %s"), {}, KEPO_PARSE_FAIL};
+constexpr KepoRequest SET_CONTENT = {KepoMethod::Put, CONTENT_PATH,
+    CodeUrlText("HTTP PUT OSD Content fail, retcode: %d, url : %s"), {}, KEPO_PARSE_FAIL};
 
 // The host's record shows device areas 0 (date and time) to 7.
 constexpr uint32_t HOST_AREAS = 8;
@@ -66,7 +64,7 @@ cJSON *PointObject(uint32_t dwX, uint32_t dwY)
 }
 
 // One area of the reply into the record's; false when it has no "InfoParam".
-bool ReadArea(const cJSON *pEntry, KepoOSDArea &area, const CKepoArea::CallInfo &info)
+bool ReadArea(const cJSON *pEntry, KepoOSDArea &area, const KepoCall &info)
 {
     GetJsonUInt32(pEntry, "Index", area.Index);
     // JSON true reads as 1, so an enabled area reads as enabled.
@@ -138,8 +136,8 @@ int32_t CKepoSystem::getOSDContentStyle(KepoOSDContentStyle *pstStyle)
     if (pstStyle == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
-    CallInfo info;
-    const int32_t nRet = ConfigCall(*this, GET_STYLE, nullptr, reply, &info);
+    KepoCall info;
+    const int32_t nRet = restCall(GET_STYLE, GET_STYLE.pszPath, KepoTransfer::text(nullptr), reply, &info);
     if (nRet != CODE_OK)
         return nRet;
     const cJSON *pData = reply.pData;
@@ -180,7 +178,7 @@ int32_t CKepoSystem::setOSDContentStyle(const KepoOSDContentStyle *pstStyle)
     for (int32_t nAlign : pstStyle->FontAlignList)
         cJSON_AddItemToArray(pAligns, cJSON_CreateNumber(nAlign));
     cJSON_AddNumberToObject(pRoot, "Margin", pstStyle->Margin);
-    return ConfigSend(*this, SET_STYLE, pRoot, false);
+    return sendBody(SET_STYLE, SET_STYLE.pszPath, pRoot);
 }
 
 int32_t CKepoSystem::getOSDContent(KepoOSDContent *pstContent)
@@ -188,8 +186,8 @@ int32_t CKepoSystem::getOSDContent(KepoOSDContent *pstContent)
     if (pstContent == nullptr)
         return QUELMAR_ERR_INVALID_PARAM;
     KepoReply reply;
-    CallInfo info;
-    const int32_t nRet = ConfigCall(*this, GET_CONTENT, nullptr, reply, &info);
+    KepoCall info;
+    const int32_t nRet = restCall(GET_CONTENT, GET_CONTENT.pszPath, KepoTransfer::text(nullptr), reply, &info);
     if (nRet != CODE_OK)
         return nRet;
     GetJsonUInt32(reply.pData, "AreaNum", pstContent->AreaNum);
@@ -216,7 +214,7 @@ int32_t CKepoSystem::setOSDContent(const KepoOSDContent *pstContent)
     const size_t nAreas = std::min(static_cast<size_t>(pstContent->AreaNum), OSD_AREA_MAX);
     for (size_t n = 0; n < nAreas; ++n)
         cJSON_AddItemToArray(pAreas, AreaObject(pstContent->InfoOSD[n]));
-    const int32_t nRet = ConfigSend(*this, SET_CONTENT, pRoot, false);
+    const int32_t nRet = sendBody(SET_CONTENT, SET_CONTENT.pszPath, pRoot);
     if (nRet == CODE_OK)
         WRITE_LOG(4, "set OSDContent succeed");
     return nRet;

@@ -582,11 +582,12 @@ TEST_F(ConfigTest, LampAnswersOnlyOnItsVersionOnePointOnePath)
     const LampCtrlInfo st = {1, 2, 3};
     ASSERT_EQ(Dev().lampCtrl(&st), 0);
     EXPECT_EQ(m_dev.Count("PUT", "/KEPO/V1.0/Channels/0/Image/LampCtrl/Video"), 0u);
-    static constexpr ConfigRequest OLD_LAMP = {KepoMethod::Put, "/KEPO/V1.0/Channels/0/Image/LampCtrl/Video",
-                                               "lamp %d %s", nullptr, nullptr, PARSE_FAIL_TEXT};
+    static constexpr KepoRequest OLD_LAMP = {KepoMethod::Put, "/KEPO/V1.0/Channels/0/Image/LampCtrl/Video",
+                                             CodeUrlText("lamp %d %s"), {}, KEPO_PARSE_FAIL};
     const std::string strBody = "{}";
     KepoReply reply;
-    EXPECT_EQ(ConfigCall(Dev().manager().system(), OLD_LAMP, &strBody, reply), devsim::kStatusNotFound);
+    EXPECT_EQ(Dev().manager().system().restCall(OLD_LAMP, OLD_LAMP.pszPath, KepoTransfer::text(&strBody), reply),
+              devsim::kStatusNotFound);
 }
 
 TEST_F(ConfigTest, RebootWithoutReplyGives201AndTheHandleStillWorks)

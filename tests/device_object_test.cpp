@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "device_session.h"
+#include "ref_count.h"
 #include "src/HOLVENSDK_session.h"
 #include "src/parkApi_thread.h"
 
@@ -32,19 +33,6 @@ const char kLedAudio[] = "/KEPO/V1.0/System/Publishing/VqLedAudio";
 
 // An address that cannot be read: a lookup that reads through it crashes the test.
 void *const kUnreadable = reinterpret_cast<void *>(static_cast<uintptr_t>(0x1000));
-
-// The count once transient holders are done (a keep-alive cycle or the park API thread may
-// hold the device for a moment); a reference that was never given back stays.
-int32_t SettledRefCount(CNetKEPO *pDevice, int32_t nExpected)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    int32_t nCount = pDevice->RefCount();
-    while (nCount != nExpected && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        nCount = pDevice->RefCount();
-    }
-    return nCount;
-}
 
 void QUELMAR_CALL OnAlarm(void *, KepoReportInfo *, void *, int32_t, void *) {}
 void QUELMAR_CALL OnVehicle(void *, VehicleInfoData *, void *) {}

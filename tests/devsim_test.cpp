@@ -180,7 +180,7 @@ TEST_F(DevsimTest, PortIsChosenAndStopIsRepeatable)
 }
 
 // libcurl's Digest and Basic are independent clients: each must log in through the mode
-// that speaks its scheme, and a wrong password must not.
+// that speaks its scheme, and a wrong password is refused in the device's envelope.
 TEST_F(DevsimTest, LibcurlLogsInInEachMode)
 {
     struct Case {
@@ -214,7 +214,8 @@ TEST_F(DevsimTest, LibcurlLogsInInEachMode)
             EXPECT_FALSE(recs.back().authorization.empty());
             Result bad = Send(dev, Call("PUT", kLogin).Body(kLoginBody).Curl(c.curlAuth, "admin", "wrong"));
             EXPECT_EQ(bad.status, 401);
-            EXPECT_EQ(bad.body.find('{'), std::string::npos) << "a challenge carries no JSON";
+            EXPECT_EQ(bad.body, devsim::Envelope(11201, R"({"RemainLockTimes":4,"RemainUnlockTime":0})"));
+            EXPECT_EQ(dev.RefusedLoginCount(), 1);
         }
     }
     auto logins = dev.Logins();
@@ -265,6 +266,43 @@ TEST_F(DevsimTest, ReusedNonceStrictAndLenient)
         EXPECT_EQ(Send(dev, Call("PUT", kKeepAlive).Auth(LibraryDigest("PUT", kKeepAlive, realm, "00deadbeef", "auth", "1"))).status, 401);
         EXPECT_EQ(Send(dev, Call("PUT", kKeepAlive).Auth(LibraryDigest("PUT", kKeepAlive, realm, nonce, "auth", "1", "bad"))).status, 401);
         EXPECT_EQ(Send(dev, Call("PUT", kKeepAlive).Auth(LibraryDigest("PUT", kLogin, realm, nonce, "auth", "1"))).status, 401);
+    }
+}
+
+// Only a login that answers with wrong credentials is refused in the envelope: what
+// answers nothing (no header, a bare nonce), a stale nonce with the right password and a
+// wrong answer on another path are challenged as before.
+TEST_F(DevsimTest, LoginRefusalIsForWrongCredentialsOnly)
+{
+    const std::string realm = Device::kDefaultRealm;
+    for (AuthMode mode : {AuthMode::DigestStrict, AuthMode::DigestLenient}) {
+        SCOPED_TRACE(int(mode));
+        dev.SetAuthMode(mode);
+        const std::string nonce = Param(Send(dev, Call("PUT", kLogin)).challenge, "nonce");
+        ASSERT_FALSE(nonce.empty());
+        const struct {
+            const char *name;
+            std::string path;
+            std::string auth;
+            bool refused;
+        } cases[] = {
+            {"no header", kLogin, "", false},
+            {"bare nonce", kLogin, "Digest nonce=\"" + nonce + "\"", false},
+            {"stale nonce", kLogin, LibraryDigest("PUT", kLogin, realm, "00deadbeef", "auth", "a1"), false},
+            {"other path", kKeepAlive, LibraryDigest("PUT", kKeepAlive, realm, nonce, "auth", "a2", "bad"), false},
+            {"wrong password", kLogin, LibraryDigest("PUT", kLogin, realm, nonce, "auth", "a3", "bad"), true},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            Result r = Send(dev, Call("PUT", c.path).Body(kLoginBody).Auth(c.auth));
+            EXPECT_EQ(r.status, 401);
+            EXPECT_EQ(r.challenge.empty(), c.refused) << r.challenge;
+            EXPECT_EQ(r.body.find("\"StatusCode\":11201") != std::string::npos, c.refused) << r.body;
+        }
+        EXPECT_EQ(dev.RefusedLoginCount(), 1);
+        // A good login before the lock clears the count.
+        EXPECT_EQ(Send(dev, Call("PUT", kLogin).Body(kLoginBody).Curl(CURLAUTH_DIGEST)).status, 200);
+        EXPECT_EQ(dev.RefusedLoginCount(), 0);
     }
 }
 

@@ -83,7 +83,8 @@ TEST(DevsimToolOptions, GoodAndBadCommandLines)
     devsim::ToolOptions opt;
     std::string strError;
     ASSERT_TRUE(Parse({"--port", "0", "--user", "op", "--password", "pw", "--auth", "basic", "--pictures", "/p",
-                       "--passages", "3", "--plates", "A1,,B2", "--record", "-"},
+                       "--passages", "3", "--plates", "A1,,B2", "--record", "-", "--lock-after", "2",
+                       "--lock-seconds", "60"},
                       opt, strError))
         << strError;
     EXPECT_EQ(opt.port, 0);
@@ -94,6 +95,8 @@ TEST(DevsimToolOptions, GoodAndBadCommandLines)
     EXPECT_EQ(opt.passageSeconds, 3);
     EXPECT_EQ(opt.plates, (std::vector<std::string>{"A1", "B2"}));
     EXPECT_EQ(opt.recordPath, "-");
+    EXPECT_EQ(opt.lockAfter, 2);
+    EXPECT_EQ(opt.lockSeconds, 60);
 
     devsim::ToolOptions old;
     ASSERT_TRUE(Parse({"9000", "u", "p"}, old, strError)) << "the old positional form";
@@ -101,11 +104,14 @@ TEST(DevsimToolOptions, GoodAndBadCommandLines)
     EXPECT_EQ(old.user, "u");
     EXPECT_EQ(old.password, "p");
     EXPECT_EQ(old.auth, devsim::AuthMode::DigestStrict);
+    EXPECT_EQ(old.lockAfter, devsim::Device::kDefaultLockFailures);
+    EXPECT_EQ(old.lockSeconds, devsim::Device::kDefaultLockSeconds);
 
     const std::vector<std::vector<const char *>> kBad = {
         {"--port", "65536"}, {"--port", "-1"}, {"--port", "80x"},   {"--auth", "ntlm"},
         {"--passages", "0"}, {"--plates", ","}, {"--colour", "red"}, {"--record"},
-        {"1", "2", "3", "4"},
+        {"1", "2", "3", "4"},         {"--lock-after", "0"}, {"--lock-after", "1001"}, {"--lock-seconds", "0"},
+        {"--lock-seconds", "5s"},
     };
     for (const auto &args : kBad) {
         devsim::ToolOptions bad;
@@ -121,7 +127,8 @@ TEST(DevsimToolProgram, HelpAndRefusedCommandLines)
     prog::Program help({QUELMAR_DEVSIM_EXE, "--help"}, dir / "help.out");
     ASSERT_EQ(help.Wait(10000), 0);
     for (const char *pszText : {"--port", "--user", "--password", "--auth", "--pictures", "--passages", "--plates",
-                                "--record", "/devsim/post?kind=vehicle", "kind=gate", "kind=alarm"})
+                                "--record", "--lock-after", "--lock-seconds", "11201", "11211",
+                                "/devsim/post?kind=vehicle", "kind=gate", "kind=alarm"})
         EXPECT_NE(help.Output().find(pszText), std::string::npos) << pszText;
 
     prog::Program bad({QUELMAR_DEVSIM_EXE, "--auth", "ntlm"}, dir / "bad.out");
@@ -271,6 +278,24 @@ TEST_F(ToolTest, EachAuthenticationModeAsked)
         }
         own.Stop();
         one.Stop();
+    }
+}
+
+// What a host's own "wrong password" test meets: 11201, and 11211 once the tool's count of
+// refusals is reached, for the right password too.
+TEST_F(ToolTest, WrongPasswordIsRefusedAndLocksAfterTheToolsCount)
+{
+    devsim::ToolOptions opt;
+    opt.lockAfter = 2;
+    StartTool(opt);
+    const struct {
+        const char *pszPassword;
+        int32_t nCode;
+    } kSteps[] = {{"wrong", 11201}, {"wrong", 11211}, {"admin123", 11211}};
+    for (const auto &c : kSteps) {
+        DeviceInfo info{};
+        EXPECT_EQ(QUELMAR_Login("127.0.0.1", dev.Port(), "admin", c.pszPassword, &info), nullptr);
+        EXPECT_EQ(QUELMAR_GetLastError(), c.nCode) << c.pszPassword;
     }
 }
 

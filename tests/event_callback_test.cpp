@@ -17,6 +17,7 @@
 #include "devsim/devsim.h"
 #include "event_test_util.h"
 #include "log_tail.h"
+#include "ref_count.h"
 #include "src/NetKEPO.h"
 #include "src/alarmThread_KEPO.h"
 #include "src/alarmParse_KEPO.h"
@@ -299,20 +300,33 @@ TEST_F(EventTest, NullGeneralCallbackCancelsTheSubscription)
     EXPECT_EQ(LogTail::Instance().CountWhenWritten(mark, "Alarm Event CallBack is NULL"), 1);
 }
 
-// A failed subscription step fails the setter with its code and keeps the old callback.
-TEST_F(EventTest, SetAlarmCallBackReportsAFailedSubscription)
+// A failed subscription step fails the setter with its code, and the pair set before stays
+// the one that alarms reach: a host may free the user data of a call that failed.
+TEST_F(EventTest, AFailedSubscriptionKeepsTheOldCallbackAndUserData)
 {
-    Sink<AlarmCopy> first;
-    Sink<AlarmCopy> second;
-    ASSERT_EQ(QUELMAR_SetAlarmCallBack(h, OnAlarm, &first), 1);
-    dev.AddOverride("POST", kSubscription, devsim::Override::Body(devsim::Envelope(60006)));
-    EXPECT_EQ(QUELMAR_SetAlarmCallBack(h, OnAlarm, &second), 0);
-    EXPECT_EQ(QUELMAR_GetLastError(), 60006);
+    const struct {
+        const char *pszName;
+        int32_t (*pfSet)(void *h, void *pUser);
+    } setters[] = {
+        {"general", [](void *lp, void *pUser) { return QUELMAR_SetAlarmCallBack(lp, evt::OnAlarmSeen, pUser); }},
+        {"io input", [](void *lp, void *pUser) { return QUELMAR_SetIOInputAlarmCallBack(lp, evt::OnIOSeen, pUser); }},
+    };
+    const uint16_t wPort = static_cast<uint16_t>(getAlarmServerPort());
+    for (const auto &s : setters) {
+        SCOPED_TRACE(s.pszName);
+        evt::Inbox<void *> first;
+        evt::Inbox<void *> second;
+        ASSERT_EQ(s.pfSet(h, &first), 1);
+        dev.AddOverride("POST", kSubscription, devsim::Override::Body(devsim::Envelope(60000)).Times(1));
+        EXPECT_EQ(s.pfSet(h, &second), 0);
+        EXPECT_EQ(QUELMAR_GetLastError(), 60000);
 
-    dev.PostNotification(static_cast<uint16_t>(getAlarmServerPort()), evt::kAlarmPath, evt::AlarmBody("MotionAlarmOff", 2));
-    ASSERT_TRUE(first.box.WaitFor(1));
-    EXPECT_EQ(first.box.Items()[0].pUser, &first);
-    EXPECT_EQ(second.box.Size(), 0u);
+        // An IO-input alarm reaches the general callback and the IO-input filter alike.
+        dev.PostNotification(wPort, evt::kAlarmPath, evt::AlarmBody("ParkInputIO", 101));
+        ASSERT_TRUE(first.WaitFor(1));
+        EXPECT_EQ(first.Items()[0], &first);
+        EXPECT_EQ(second.Size(), 0u);
+    }
 }
 
 TEST_F(EventTest, SettersRefuseBadHandles)
@@ -349,6 +363,36 @@ TEST_F(EventTest, VehicleWithoutCallbackIsLoggedNotParsed)
     EXPECT_EQ(LogTail::Instance().Count(mark, "Parse Struct Alarm data start"), 0);
 }
 
+// A notification the parser refuses is dropped, and the handler gives back the reference
+// its lookup took: a lost one would keep the device object alive after its logout.
+TEST_F(EventTest, UnparseableNotificationsGiveTheDeviceBack)
+{
+    evt::Inbox<void *> seen;
+    ASSERT_EQ(QUELMAR_SetVehicleInfoCallBack(h, evt::OnVehicleSeen, &seen), 1);
+    ASSERT_EQ(QUELMAR_SetGateAlarmCallBack(h, evt::OnGateSeen, &seen), 1);
+    ASSERT_EQ(QUELMAR_SetAlarmCallBack(h, evt::OnAlarmSeen, &seen), 1);
+    CNetKEPO *pDevice = static_cast<CNetKEPO *>(h);
+    const struct {
+        const char *pszPath;
+        const char *pszFailLine;
+    } kinds[] = {
+        {evt::kStructurePath, "parseVehicleInfoData fail"},
+        {evt::kGatePath, "parseGateAlarmData fail"},
+        {evt::kAlarmPath, "Parse alarm event msg fail"},
+    };
+    const uint16_t wPort = static_cast<uint16_t>(getAlarmServerPort());
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.pszPath);
+        const auto mark = LogTail::Instance().Mark();
+        for (int i = 0; i < 3; ++i)
+            dev.PostNotification(wPort, k.pszPath, "{\"Reference\":{\"broken\"}}");
+        EXPECT_EQ(LogTail::Instance().CountWhenWritten(mark, k.pszFailLine, 3), 3);
+        EXPECT_TRUE(CAlarmServerThreadKEPO_Old::WaitHandlersIdleForTest(5000));
+        EXPECT_EQ(SettledRefCount(pDevice, 1), 1) << "the registry's reference alone";
+    }
+    EXPECT_EQ(seen.Size(), 0u);
+}
+
 // Each record reaches the callback and user data of the device it came from; a device
 // is known by its login address, the lowest handle first.
 TEST_F(EventTest, RecordsGoToTheirOwnDevice)
@@ -368,10 +412,11 @@ TEST_F(EventTest, RecordsGoToTheirOwnDevice)
 
     // The far device's passage reaches the handler as the listener would hand it over,
     // while the loopback devices post theirs.
-    const std::string strFar = evt::HttpRequest(evt::kStructurePath, evt::VehicleBody("FAR1", 3, {}));
+    // Not marked free of backslashes, so every parse reads a copy and the text is shared.
+    std::string strFar = evt::HttpRequest(evt::kStructurePath, evt::VehicleBody("FAR1", 3, {}));
     auto farAway = std::async(std::launch::async, [&] {
         for (int i = 0; i < 5; ++i)
-            vehicleInfoReport("192.0.2.7", 0, strFar.c_str());
+            vehicleInfoReport("192.0.2.7", 0, &strFar[0], strFar.size(), false);
     });
     for (int i = 0; i < 5; ++i) {
         dev.PostToSubscriber(evt::kStructurePath, evt::VehicleBody("DEV1", 1, {}));
@@ -401,7 +446,7 @@ TEST_F(EventTest, RecordsGoToTheirOwnDevice)
               200);
     // The answer goes out before the handler runs: wait until the handlers are idle.
     EXPECT_TRUE(CAlarmServerThreadKEPO_Old::WaitHandlersIdleForTest(5000));
-    vehicleInfoReport("192.0.2.7", 0, strFar.c_str());
+    vehicleInfoReport("192.0.2.7", 0, &strFar[0], strFar.size(), false);
     ASSERT_TRUE(sinkFar.box.WaitFor(6));
     EXPECT_EQ(sinkLow.box.Size(), 10u);
     EXPECT_EQ(LogTail::Instance().Count(mark, "LOST"), 0) << "dropped without a log line";

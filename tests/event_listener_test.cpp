@@ -38,9 +38,9 @@ void Record(char cKind, const char *pszAddr, int32_t nPort, const char *pszBuf)
 {
     g_calls.Put(Call{cKind, pszAddr, nPort, pszBuf, Clock::now()});
 }
-void OnVehicle(const char *a, int32_t p, const char *b) { Record('v', a, p, b); }
-void OnGate(const char *a, int32_t p, const char *b) { Record('g', a, p, b); }
-void OnAlarm(const char *a, int32_t p, const char *b) { Record('a', a, p, b); }
+void OnVehicle(const char *a, int32_t p, char *b, size_t, bool) { Record('v', a, p, b); }
+void OnGate(const char *a, int32_t p, char *b, size_t, bool) { Record('g', a, p, b); }
+void OnAlarm(const char *a, int32_t p, char *b, size_t, bool) { Record('a', a, p, b); }
 
 void InstallHandlers(bool bVehicle, bool bGate, bool bGeneral)
 {
@@ -204,7 +204,7 @@ namespace {
 
 std::shared_future<void> g_release;   // what the slow handler waits for
 
-void OnVehicleSlowFirst(const char *a, int32_t p, const char *b)
+void OnVehicleSlowFirst(const char *a, int32_t p, char *b, size_t, bool)
 {
     if (g_calls.Size() == 0)
         g_release.wait();
@@ -405,11 +405,12 @@ struct Parsed {
 };
 evt::Inbox<Parsed> g_parsed;
 
-void OnVehicleParse(const char *, int32_t, const char *pszBuf)
+void OnVehicleParse(const char *, int32_t, char *pszBuf, size_t nLen, bool bNoBackslash)
 {
     Parsed p;
     VehicleInfoData st{};
-    p.nResult = parseVehicleInfoData(pszBuf, &st);
+    const LentRequest lent = {pszBuf, nLen, bNoBackslash};
+    p.nResult = parseVehicleInfoData(pszBuf, &st, &lent);
     p.bInLent = LastParseWasInLentTextForTest();
     p.strPlate = st.PlateAttributeInfo.szPlateNo;
     p.dwPictureSize = st.udwImageNum > 0 ? st.ImageInfoList[0].Size : 0;

@@ -65,7 +65,7 @@ public:
         CRequestFraming framing;
         framing.Feed(strText.data(), strText.size());
         if (bLend)
-            m_pLent = std::make_unique<CLentRequest>(m_buf.data(), strText.size(), !framing.SawBackslash());
+            m_pLent = std::make_unique<LentRequest>(LentRequest{m_buf.data(), strText.size(), !framing.SawBackslash()});
     }
     ~LentText()
     {
@@ -73,12 +73,14 @@ public:
         m_o.bTextKept &= std::string(m_buf.data(), m_strText.size()) == m_strText;
     }
     const char *c_str() const { return m_buf.data(); }
+    // What the listener hands the parsers with the text: null when it is not lent.
+    const LentRequest *lent() const { return m_pLent.get(); }
 
 private:
     const std::string &m_strText;
     Outcome &m_o;
     std::vector<char> m_buf;
-    std::unique_ptr<CLentRequest> m_pLent;
+    std::unique_ptr<LentRequest> m_pLent;
 };
 
 Outcome ParseAll(const std::string &strText, bool bFast, bool bLend = false)
@@ -90,7 +92,7 @@ Outcome ParseAll(const std::string &strText, bool bFast, bool bLend = false)
     VehicleInfoData stVehicle{};
     {
         LentText text(strText, bLend, o);
-        o.nVehicle = parseVehicleInfoData(text.c_str(), &stVehicle);
+        o.nVehicle = parseVehicleInfoData(text.c_str(), &stVehicle, text.lent());
         o.bFast = LastParseWasFastForTest();
         o.bInLent = LastParseWasInLentTextForTest();
     }
@@ -109,7 +111,7 @@ Outcome ParseAll(const std::string &strText, bool bFast, bool bLend = false)
     KepoReportInfo stReport{};
     {
         LentText text(strText, bLend, o);
-        o.nReport = ParseKEPOEventMsg(text.c_str(), &stReport);
+        o.nReport = ParseKEPOEventMsg(text.c_str(), &stReport, text.lent());
     }
     KepoReportInfo stReportFlat = stReport;
     stReportFlat.stEventInfo.pstExtraResInfos = nullptr;
@@ -122,7 +124,7 @@ Outcome ParseAll(const std::string &strText, bool bFast, bool bLend = false)
     GateAlarmInfo stGate{};
     {
         LentText text(strText, bLend, o);
-        o.nGate = parseGateAlarmInfo(text.c_str(), &stGate);
+        o.nGate = parseGateAlarmInfo(text.c_str(), &stGate, text.lent());
     }
     o.strGate = Bytes(stGate);
 

@@ -185,6 +185,28 @@ private:
     std::vector<T> m_items;
 };
 
+// Callbacks that only note, into the evt::Inbox<void *> given as user data, the user data
+// they were called with: which registration a record reached.
+inline void QUELMAR_CALL OnAlarmSeen(void *, KepoReportInfo *, void *, int32_t, void *pUser)
+{
+    static_cast<Inbox<void *> *>(pUser)->Put(pUser);
+}
+
+inline void QUELMAR_CALL OnIOSeen(void *, IOInputAlarmInfo *, void *pUser)
+{
+    static_cast<Inbox<void *> *>(pUser)->Put(pUser);
+}
+
+inline void QUELMAR_CALL OnVehicleSeen(void *, VehicleInfoData *, void *pUser)
+{
+    static_cast<Inbox<void *> *>(pUser)->Put(pUser);
+}
+
+inline void QUELMAR_CALL OnGateSeen(void *, GateAlarmInfo *, void *pUser)
+{
+    static_cast<Inbox<void *> *>(pUser)->Put(pUser);
+}
+
 } // namespace evt
 
 #endif

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 // GCC 12 reports a false maybe-uninitialized inside <regex> in sanitizer builds.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -22,9 +23,11 @@
 #include <vector>
 
 #include "QUELMARSDK.h"
+#include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
 #include "platform/os.h"
 #include "src/export_frame.h"
+#include "src/kepo_area.h"
 #include "test_sys.h"
 
 namespace fs = std::filesystem;
@@ -176,6 +179,28 @@ TEST_F(LogTest, LineCarriesTimeModuleThreadSourceAndMessage)
     EXPECT_EQ(theirs.thr, lOtherTid);
     EXPECT_NE(theirs.thr, mine.thr);
     EXPECT_EQ(theirs.msg, "from thread");
+}
+
+// A line names its source file as it lies in the source tree, whatever folder the library
+// was built in: no build machine's path reaches a host's log.
+TEST_F(LogTest, SourceFileIsRelativeToTheSourceTree)
+{
+    KepoReply reply;
+    int32_t nValue = 0;
+    const struct {
+        const char *pszFile;
+        std::function<void()> write;
+    } kCases[] = {
+        {"src/kepo_area.cpp", [&reply] { ParseResponse(nullptr, reply); }},
+        {"base/marobi_func.cpp", [&nValue] { GetJsonInt32(nullptr, "absent", nValue); }},
+        {"tests/log_test.cpp", [] { WRITE_LOG(2, "%s", "from the test"); }},
+    };
+    for (const auto &c : kCases) {
+        c.write();
+        const LogLine last = Parse(Lines(Live()).back());
+        ASSERT_TRUE(last.ok) << Lines(Live()).back();
+        EXPECT_EQ(last.file, c.pszFile);
+    }
 }
 
 TEST_F(LogTest, SourceLineNumbersAreWrittenInFull)

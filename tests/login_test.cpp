@@ -3,9 +3,11 @@
 // that must never carry a secret.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -239,11 +241,70 @@ TEST_F(LoginTest, FailedLoginRequestLeavesNothingBehind)
     EXPECT_EQ(m_dev.LogoutCount(), 0);
 }
 
-TEST_F(LoginTest, WrongPasswordIsRefused)
+struct RefusalStep {
+    const char *pszUser;
+    const char *pszPassword;
+    int32_t nCode;          // 0: logged in
+    const char *pszData;    // the start of the refusal's "Data" in the logged reply
+};
+
+// The device refuses a wrong user or password in its envelope, with the refusals left
+// before it locks; its third refusal in a row locks it, and then the right password is
+// refused too. A good login before the lock starts the count again.
+TEST_F(LoginTest, WrongCredentialsAreRefusedUntilTheDeviceLocks)
 {
+    const RefusalStep steps[] = {
+        {"admin", "wrong", 11201, R"("Data":{"RemainLockTimes":2,"RemainUnlockTime":0})"},
+        {"admin", "admin123", 0, nullptr},
+        {"admin", "wrong", 11201, R"("Data":{"RemainLockTimes":2,"RemainUnlockTime":0})"},
+        {"intruder", "admin123", 11201, R"("Data":{"RemainLockTimes":1,"RemainUnlockTime":0})"},
+        {"admin", "", 11211, R"("Data":{"RemainLockTimes":0,"RemainUnlockTime":300})"},
+        {"admin", "admin123", 11211, R"("Data":{"RemainLockTimes":0,"RemainUnlockTime":)"},
+    };
+    for (AuthMode mode : {AuthMode::DigestStrict, AuthMode::DigestLenient}) {
+        SCOPED_TRACE(int(mode));
+        devsim::Device dev;
+        dev.SetAuthMode(mode);
+        dev.SetLoginLock(3, 300);
+        ASSERT_TRUE(dev.Start());
+        for (const RefusalStep &c : steps) {
+            SCOPED_TRACE(std::string(c.pszUser) + ":" + c.pszPassword);
+            const auto mark = LogTail::Instance().Mark();
+            DeviceInfo stInfo{};
+            void *lpUserID = QUELMAR_Login("127.0.0.1", dev.Port(), c.pszUser, c.pszPassword, &stInfo);
+            if (c.nCode == 0) {
+                ASSERT_NE(lpUserID, nullptr) << QUELMAR_GetLastError();
+                EXPECT_EQ(QUELMAR_Logout(lpUserID), 1);
+                continue;
+            }
+            EXPECT_EQ(lpUserID, nullptr);
+            EXPECT_EQ(QUELMAR_GetLastError(), c.nCode);
+            const std::string strLog = LogTail::Instance().Since(mark);
+            const std::string strUrl = "HTTP://127.0.0.1:" + std::to_string(dev.Port()) + kLoginPath;
+            EXPECT_NE(strLog.find(Format("Login, Parse response fail, retcode : %d, url : %s, response : ", c.nCode,
+                                         strUrl.c_str())),
+                      std::string::npos)
+                << strLog;
+            EXPECT_NE(strLog.find(c.pszData), std::string::npos) << strLog;
+            EXPECT_EQ(RegisteredCount(), 0u);
+        }
+        EXPECT_EQ(dev.Count("PUT", kLoginPath), 2 * std::size(steps)) << "a probe and one answer each";
+        dev.Stop();
+    }
+}
+
+// The lock ends after its seconds: the right password logs in again and the count starts anew.
+TEST_F(LoginTest, LockEndsAfterItsSeconds)
+{
+    m_dev.SetLoginLock(1, 1);
     EXPECT_EQ(Login("admin", "wrong"), nullptr);
-    EXPECT_EQ(QUELMAR_GetLastError(), 202);   // the device's second challenge is no envelope
-    EXPECT_EQ(RegisteredCount(), 0u);
+    EXPECT_EQ(QUELMAR_GetLastError(), 11211);
+    EXPECT_EQ(m_dev.RefusedLoginCount(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(m_dev.RefusedLoginCount(), 0);
+    void *lpUserID = Login();
+    ASSERT_NE(lpUserID, nullptr) << QUELMAR_GetLastError();
+    EXPECT_EQ(QUELMAR_Logout(lpUserID), 1);
 }
 
 struct RsaCase {

@@ -160,22 +160,20 @@ TEST(DigestLine, Rfc2617ExampleGivesThePublishedResponse)
         "response=\"6629fae49393a05397450978507c4ef1\", qop=auth, nc=00000001, cnonce=\"0a4f113b\"";
     const std::string strOpaqueTail = ", opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"";
     // Pre-emptive, without and with the cached opaque.
-    EXPECT_EQ(buildDigestAuthHeader("GET:", st, kRfcNonce, "auth", "/dir/index.html"), strExpected);
-    EXPECT_EQ(buildDigestAuthHeader("GET:", st, kRfcNonce, "auth", "/dir/index.html", kRfcOpaque),
+    EXPECT_EQ(buildDigestAuthHeader("GET:", st, "/dir/index.html", {kRfcNonce, "auth", ""}), strExpected);
+    EXPECT_EQ(buildDigestAuthHeader("GET:", st, "/dir/index.html", {kRfcNonce, "auth", kRfcOpaque}),
               strExpected + strOpaqueTail);
     // The section's own challenge, answered: its opaque goes back unchanged and is handed out.
     const std::string strChallenge = "WWW-Authenticate: Digest\r\n realm=\"testrealm@host.com\",\r\n"
                                      " qop=\"auth,auth-int\",\r\n nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\",\r\n"
                                      " opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"\r\n401 Unauthorized";
-    std::string strNonce;
-    std::string strQop;
-    std::string strOpaque = "old";
+    KepoDigestValues values{"", "", "old"};
     const std::string strOneLine = "WWW-Authenticate: Digest realm=\"testrealm@host.com\", qop=\"auth\", "
                                    "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
                                    "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"\r\n401 Unauthorized";
-    EXPECT_EQ(buildDigestAuthFromChallenge(st, "GET:", strOneLine, "/dir/index.html", strNonce, strQop, &strOpaque),
+    EXPECT_EQ(buildDigestAuthFromChallenge(st, "GET:", strOneLine, "/dir/index.html", values),
               strExpected + strOpaqueTail);
-    EXPECT_EQ(strOpaque, kRfcOpaque);
+    EXPECT_EQ(values.strOpaque, kRfcOpaque);
     // A challenge folded over lines (as the RFC prints it) is read from its first line only.
     EXPECT_EQ(getChallengeOpaque(strChallenge), "");
 }
@@ -184,7 +182,7 @@ TEST(DigestLine, Rfc2617ExampleGivesThePublishedResponse)
 TEST(DigestLine, WithoutQopIsTheFiveParametersInOrder)
 {
     const KepoLoginInfo st = Record("Mufasa", "Circle Of Life", "testrealm@host.com");
-    EXPECT_EQ(buildDigestAuthHeader("GET:", st, kRfcNonce, "", "/dir/index.html"),
+    EXPECT_EQ(buildDigestAuthHeader("GET:", st, "/dir/index.html", {kRfcNonce, "", ""}),
               "Authorization: Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
               "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", "
               "response=\"670fd8c2df070c60b045671b8b24ff02\"");
@@ -193,8 +191,8 @@ TEST(DigestLine, WithoutQopIsTheFiveParametersInOrder)
 TEST(DigestLine, WithQopAddsQopCountAndAFreshClientNonce)
 {
     const KepoLoginInfo st = Record("Mufasa", "Circle Of Life", "testrealm@host.com");
-    const std::string strFirst = buildDigestAuthHeader("PUT:", st, "abc", "auth,auth-int", "/p");
-    const std::string strSecond = buildDigestAuthHeader("PUT:", st, "abc", "auth,auth-int", "/p");
+    const std::string strFirst = buildDigestAuthHeader("PUT:", st, "/p", {"abc", "auth,auth-int", ""});
+    const std::string strSecond = buildDigestAuthHeader("PUT:", st, "/p", {"abc", "auth,auth-int", ""});
     for (const std::string &strLine : {strFirst, strSecond}) {
         EXPECT_EQ(strLine, "Authorization: " + DigestValue("Mufasa", "testrealm@host.com", "abc", "/p", strLine,
                                                            "auth,auth-int"));
@@ -212,13 +210,13 @@ TEST(DigestLine, WithQopAddsQopCountAndAFreshClientNonce)
 
 TEST(DigestLine, NoNonceGivesNoLine)
 {
-    EXPECT_EQ(buildDigestAuthHeader("GET:", Record("u", "p", "r"), "", "auth", "/p"), "");
+    EXPECT_EQ(buildDigestAuthHeader("GET:", Record("u", "p", "r"), "/p", {"", "auth", ""}), "");
 }
 
 TEST(DigestLine, StaysWithinItsBound)
 {
     const std::string strLine =
-        buildDigestAuthHeader("GET:", Record(std::string(900, 'u'), "p", "r"), std::string(500, 'n'), "auth", "/p");
+        buildDigestAuthHeader("GET:", Record(std::string(900, 'u'), "p", "r"), "/p", {std::string(500, 'n'), "auth", ""});
     EXPECT_EQ(strLine.size(), 1023u);
 }
 
@@ -228,24 +226,22 @@ TEST(DigestLine, FromChallengeUsesItsRealmNonceAndQop)
     const std::string strReply =
         "WWW-Authenticate: Digest realm=\"challenge realm\",qop=\"auth\",nonce=\"n2\",algorithm=md5\r\n"
         "401 Unauthorized";
-    std::string strNonce = "n1";
-    std::string strQop = "";
-    const std::string strLine = buildDigestAuthFromChallenge(st, "POST:", strReply, "/x", strNonce, strQop);
-    EXPECT_EQ(strNonce, "n2");
-    EXPECT_EQ(strQop, "auth");
+    KepoDigestValues values{"n1", "", ""};
+    const std::string strLine = buildDigestAuthFromChallenge(st, "POST:", strReply, "/x", values);
+    EXPECT_EQ(values.strNonce, "n2");
+    EXPECT_EQ(values.strQop, "auth");
     EXPECT_EQ(DigestParam(strLine, "realm"), "challenge realm");
     EXPECT_EQ(DigestParam(strLine, "response"), ExpectedResponse(st, "challenge realm", "POST", strLine));
 }
 
 TEST(DigestLine, ChallengeWithoutQopKeepsTheCachedOne)
 {
-    std::string strNonce = "old";
-    std::string strQop = "auth";
+    KepoDigestValues values{"old", "auth", ""};
     const std::string strLine = buildDigestAuthFromChallenge(
         Record("admin", "admin123", ""), "GET:", "WWW-Authenticate: Digest realm=\"r\", nonce=\"new\"\r\n", "/x",
-        strNonce, strQop);
-    EXPECT_EQ(strNonce, "new");
-    EXPECT_EQ(strQop, "auth");
+        values);
+    EXPECT_EQ(values.strNonce, "new");
+    EXPECT_EQ(values.strQop, "auth");
     EXPECT_EQ(DigestParam(strLine, "qop"), "auth");
 }
 
@@ -274,15 +270,12 @@ TEST(DigestLine, OpaqueIsTheChallengesOwnAndGoesBackLast)
     for (const OpaqueCase &c : cases) {
         SCOPED_TRACE(c.pszName);
         EXPECT_EQ(getChallengeOpaque(c.pszReply), c.pszOpaque);
-        std::string strNonce;
-        std::string strQop;
-        std::string strOpaque = "left from an earlier challenge";
-        const std::string strLine = buildDigestAuthFromChallenge(st, "GET:", c.pszReply, "/x", strNonce, strQop,
-                                                                 &strOpaque);
-        EXPECT_EQ(strOpaque, c.pszOpaque);
+        KepoDigestValues values{"", "", "left from an earlier challenge"};
+        const std::string strLine = buildDigestAuthFromChallenge(st, "GET:", c.pszReply, "/x", values);
+        EXPECT_EQ(values.strOpaque, c.pszOpaque);
         // Every case names realm r and nonce n without qop: the line is the bare one, byte for
         // byte, with the opaque as its last member when there is one.
-        const std::string strBare = buildDigestAuthHeader("GET:", Record("admin", "admin123", "r"), "n", "", "/x");
+        const std::string strBare = buildDigestAuthHeader("GET:", Record("admin", "admin123", "r"), "/x", {"n", "", ""});
         const std::string strTail = *c.pszOpaque == '\0' ? "" : std::string(", opaque=\"") + c.pszOpaque + "\"";
         if (std::string(c.pszReply).find("realm=\"r\"") != std::string::npos) {
             EXPECT_EQ(strLine, strBare + strTail);
@@ -300,7 +293,7 @@ TEST(AuthLines, BasicNonceAndLoggedForm)
     EXPECT_FALSE(hasAuthChallenge("www-authenticate: Basic realm=\"r\""));
 
     const KepoLoginInfo st = Record("Basic", "secret", "r");
-    EXPECT_EQ(describeAuthHeader(buildDigestAuthHeader("GET:", st, "n", "auth", "/p"), "Basic"), "Digest user Basic");
+    EXPECT_EQ(describeAuthHeader(buildDigestAuthHeader("GET:", st, "/p", {"n", "auth", ""}), "Basic"), "Digest user Basic");
     EXPECT_EQ(describeAuthHeader(buildBasicAuthHeader("admin", "secret"), "admin"), "Basic user admin");
     EXPECT_EQ(describeAuthHeader("", "admin"), "none");
 }

@@ -22,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kPath[] = "/KEPO/V1.0/Test/Upload";
-constexpr KepoRestTexts kTexts = {CodeUrlText("Http post test upload fail, retcode: %d, url: %s"), {},
-                                  "Parse responce fail, retcode : %d, url : %s, response : %s"};
+constexpr KepoRequest kUpload = {KepoMethod::Post, kPath, CodeUrlText("Http post test upload fail, retcode: %d, url: %s"),
+                                 {}, "Parse responce fail, retcode : %d, url : %s, response : %s"};
 
 class RoadTransferTest : public DeviceSession {
 protected:
@@ -87,7 +87,7 @@ TEST_F(RoadTransferTest, AnUploadIsOneCallWhoseEnvelopeDecides)
         m_dev.ClearRequests();
         Serve(c.nEnvelope, false);
         KepoReply reply;
-        EXPECT_EQ(Area().restCall(KepoMethod::Post, kPath, KepoTransfer::upload(m_file.string().c_str()), kTexts, reply),
+        EXPECT_EQ(Area().restCall(kUpload, kPath, KepoTransfer::upload(m_file.string().c_str()), reply),
                   c.nResult);
         const auto posts = m_dev.Requests("POST", kPath);
         ASSERT_EQ(posts.size(), 1u);   // the lenient device takes the cached nonce
@@ -104,7 +104,7 @@ TEST_F(RoadTransferTest, AFileThatCannotBeOpenedIsRefusedBeforeSending)
         SCOPED_TRACE(file.string());
         const auto mark = LogTail::Instance().Mark();
         KepoReply reply;
-        EXPECT_EQ(Area().restCall(KepoMethod::Post, kPath, KepoTransfer::upload(file.string().c_str()), kTexts, reply),
+        EXPECT_EQ(Area().restCall(kUpload, kPath, KepoTransfer::upload(file.string().c_str()), reply),
                   QUELMAR_ERR_INVALID_PARAM);
         EXPECT_EQ(LogTail::Instance().Count(mark, "Open upload file fail, pszFile : " + file.string()), 1);
     }
@@ -118,7 +118,7 @@ TEST_F(RoadTransferTest, AReadErrorFailsOnlyWhereTheEnvelopeIsRead)
 {
     Serve(0, true);
     KepoReply reply;
-    EXPECT_EQ(Area().restCall(KepoMethod::Post, kPath, KepoTransfer::upload(m_file.string().c_str()), kTexts, reply),
+    EXPECT_EQ(Area().restCall(kUpload, kPath, KepoTransfer::upload(m_file.string().c_str()), reply),
               QUELMAR_ERR_BAD_REPLY);
     EXPECT_EQ(m_dev.Count("POST", kPath), 1u);
 
@@ -126,9 +126,9 @@ TEST_F(RoadTransferTest, AReadErrorFailsOnlyWhereTheEnvelopeIsRead)
     m_dev.ClearRequests();
     Serve(0, true);
     KepoCall call;
-    Area().openCall(KepoMethod::Post, kPath, call);
+    CKepoArea::openCall(kUpload, kPath, Area().getLoginInfo(), Area().copyAuthCache(), call);
     HttpUploadOutcome outcome;
-    EXPECT_EQ(Area().exchange(call, KepoTransfer::upload(m_file.string().c_str(), &outcome), kTexts), 0);
+    EXPECT_EQ(Area().exchange(call, KepoTransfer::upload(m_file.string().c_str(), &outcome)), 0);
     EXPECT_TRUE(call.bResent);
     EXPECT_FALSE(outcome.bComplete);   // what the list upload learns of it
 }

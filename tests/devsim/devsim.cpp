@@ -377,6 +377,8 @@ struct Glue {
             bool bKnown = bAnswered && dev.LenientNonceKnown(params["nonce"]);
             if (bKnown && bOpaqueOk && DigestAnswerValid(cred, req.method, req.uri, params))
                 return true;
+            if (WrongDigest(cred, req) && Refuse(dev, pConn, req, nIndex, res))
+                return false;
             std::string strChallenge = "Digest realm=\"" + cred.strRealm + "\"";
             if (bQop)
                 strChallenge += ",qop=\"auth\"";
@@ -390,10 +392,13 @@ struct Glue {
             char *pszPass = nullptr;
             char *pszUser = MHD_basic_auth_get_username_password(pConn, &pszPass);
             bool bOk = pszUser && pszPass && cred.strUser == pszUser && cred.strPassword == pszPass;
+            const bool bAnswered = pszUser != nullptr;
             MHD_free(pszUser);
             MHD_free(pszPass);
             if (bOk)
                 return true;
+            if (bAnswered && Refuse(dev, pConn, req, nIndex, res))
+                return false;
             MHD_Response *pResp = Unauthorized();
             res = MHD_queue_basic_auth_fail_response(pConn, cred.strRealm.c_str(), pResp);
             MHD_destroy_response(pResp);
@@ -431,6 +436,8 @@ struct Glue {
         }
         if (nCheck == MHD_YES && bOpaqueOk)
             return true;
+        if (WrongDigest(cred, req) && Refuse(dev, pConn, req, nIndex, res))
+            return false;
 
         MHD_Response *pResp = Unauthorized();
         {
@@ -455,6 +462,26 @@ struct Glue {
         MHD_destroy_response(pResp);
         dev.Finish(nIndex, req, res == MHD_YES ? MHD_HTTP_UNAUTHORIZED : 0);
         return false;
+    }
+
+    // A Digest answer whose response the device's own credentials do not give: wrong user
+    // or password, whatever the state of its nonce. A header without a response (a bare
+    // nonce) answers nothing and is challenged.
+    static bool WrongDigest(const DigestCredentials &cred, const Request &req)
+    {
+        auto params = ParseDigestParams(req.authorization);
+        return params.count("response") != 0 && !DigestAnswerValid(cred, req.method, req.uri, params);
+    }
+
+    // Wrong credentials on a path with a refusal of its own get that answer instead of a
+    // challenge; false when the path has none.
+    static bool Refuse(Device &dev, MHD_Connection *pConn, Request &req, size_t nIndex, MHD_Result &res)
+    {
+        Handler refusal;
+        if (!dev.FindRefusal(req, refusal))
+            return false;
+        res = Answer(dev, pConn, nIndex, req, refusal(req));
+        return true;
     }
 
     static MHD_Result Challenge(Device &dev, MHD_Connection *pConn, Request &req, size_t nIndex,
@@ -656,6 +683,24 @@ void Device::RoutePrefix(const std::string &strMethod, const std::string &strPre
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_routes.push_back({strMethod, strPrefix, true, std::move(handler)});
+}
+
+void Device::RouteRefusal(const std::string &strMethod, const std::string &strPath, Handler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refusals.push_back({strMethod, strPath, false, std::move(handler)});
+}
+
+bool Device::FindRefusal(const Request &req, Handler &out) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto &r : m_refusals) {
+        if (r.method == req.method && r.path == req.path) {
+            out = r.handler;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Device::FindRoute(const Request &req, Handler &out) const

@@ -169,6 +169,10 @@ public:
     // a method and path that has one already takes its place (a test's own answer to it).
     void Route(const std::string &strMethod, const std::string &strPath, Handler handler);
     void RoutePrefix(const std::string &strMethod, const std::string &strPrefix, Handler handler);
+    // Answers a request on this exact method and path whose credentials are wrong (a Digest
+    // answer with a bad response, a Basic pair that does not match) in place of a new
+    // challenge, as the device answers a refused login. A stale nonce is still challenged.
+    void RouteRefusal(const std::string &strMethod, const std::string &strPath, Handler handler);
 
     // Overrides: strPath matches the request's path or its whole URI; strMethod "*" any
     // method. Several on one path apply in the order added, each while its times last.
@@ -196,6 +200,14 @@ public:
     int LogoutCount() const;
     int KeepAliveCount() const;
     void SetRsaKey(const std::string &strE, const std::string &strN);
+    // Refused logins: each is answered with 11201 and "RemainLockTimes" (refusals left
+    // before the lock); the nFailures-th in a row locks every login, right or wrong, for
+    // nSeconds with 11211 and "RemainUnlockTime" (seconds left). A good login before the
+    // lock starts the count again. Both at least 1.
+    static constexpr int kDefaultLockFailures = 5;
+    static constexpr int kDefaultLockSeconds = 300;
+    void SetLoginLock(int nFailures, int nSeconds);
+    int RefusedLoginCount() const;  // refusals since the last good login or lock's end
 
     // Event subscriptions.
     std::vector<Subscription> Subscriptions() const;
@@ -252,6 +264,7 @@ private:
 
     bool TakeOverride(const Request &req, bool bBeforeAuth, Override &out);
     bool FindRoute(const Request &req, Handler &out) const;
+    bool FindRefusal(const Request &req, Handler &out) const;
     Reply Dispatch(const Request &req) const;
     size_t Record(const Request &req);
     void Finish(size_t nIndex, const Request &req, int nStatus);
@@ -275,6 +288,7 @@ private:
     std::deque<std::string> m_lenientOrder;  // oldest first, to bound the set
     std::unordered_set<std::string> m_lenientNonces;
     std::vector<RouteEntry> m_routes;
+    std::vector<RouteEntry> m_refusals;
     std::vector<OverrideEntry> m_overrides;
     std::vector<Request> m_records;
     size_t m_nRecordBase = 0;  // index of m_records[0] in the device's life

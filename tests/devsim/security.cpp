@@ -1,6 +1,8 @@
-// The security area of the simulated device: login, logout, keep-alive and the two RSA
-// key requests, with the Session they answer.
+// The security area of the simulated device: login (with its refusals and lock), logout,
+// keep-alive and the two RSA key requests, with the Session they answer.
 #include "devsim/routes.h"
+
+#include <chrono>
 
 namespace devsim {
 
@@ -12,8 +14,16 @@ const char kKeepAlive[] = "/KEPO/V1.0/System/Security/KeepAlive";
 const char kRsaEx[] = "/KEPO/V1.1/System/Security/RSA";
 const char kRsa[] = "/KEPO/V1.0/System/Security/RSA";
 
+// The device's codes for a refused and for a locked login.
+const int kLoginRefused = 11201;
+const int kLoginLocked = 11211;
+
 struct SecurityState {
     uint32_t dwSession = 1001;
+    int nLockFailures = Device::kDefaultLockFailures;
+    int nLockSeconds = Device::kDefaultLockSeconds;
+    int nRefusals = 0;   // in a row, since the last good login or the last lock's end
+    std::chrono::steady_clock::time_point lockedUntil;   // the epoch while not locked
     std::vector<LoginRecord> logins;
     int nLogouts = 0;
     int nKeepAlives = 0;
@@ -45,18 +55,58 @@ LoginRecord ParseLogin(const std::string &strBody)
     return rec;
 }
 
+// Whole seconds left of the lock, rounded up; 0 once it has ended, which also starts the
+// count of refusals again.
+int LockSecondsLeft(SecurityState &s)
+{
+    if (s.lockedUntil == std::chrono::steady_clock::time_point())
+        return 0;
+    const auto left = s.lockedUntil - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) {
+        s.lockedUntil = std::chrono::steady_clock::time_point();
+        s.nRefusals = 0;
+        return 0;
+    }
+    return int(std::chrono::ceil<std::chrono::seconds>(left).count());
+}
+
+// The envelope of a refused login: its code and the lock counters in "Data".
+Reply Refusal(int nCode, int nRemainLockTimes, int nRemainUnlockTime)
+{
+    Reply r = EnvelopeReply(nCode, "{\"RemainLockTimes\":" + std::to_string(nRemainLockTimes) +
+                                       ",\"RemainUnlockTime\":" + std::to_string(nRemainUnlockTime) + "}");
+    r.status = 401;
+    return r;
+}
+
 } // namespace
 
 void RegisterSecurityRoutes(Device &dev)
 {
     Device *pDev = &dev;
     // A body-less login is a client's probe that met no challenge: answered, not counted.
+    // While the device is locked, right credentials are refused as wrong ones are.
     dev.Route("PUT", kLogin, [pDev](const Request &req) {
-        return EnvelopeReply(0, pDev->WithState<SecurityState>([&](SecurityState &s) {
+        return pDev->WithState<SecurityState>([&](SecurityState &s) {
+            const int nUnlock = LockSecondsLeft(s);
+            if (nUnlock > 0)
+                return Refusal(kLoginLocked, 0, nUnlock);
+            s.nRefusals = 0;
             if (!req.body.empty())
                 s.logins.push_back(ParseLogin(req.body));
-            return SessionData(s.dwSession);
-        }));
+            return EnvelopeReply(0, SessionData(s.dwSession));
+        });
+    });
+    dev.RouteRefusal("PUT", kLogin, [pDev](const Request &) {
+        return pDev->WithState<SecurityState>([](SecurityState &s) {
+            const int nUnlock = LockSecondsLeft(s);
+            if (nUnlock > 0)
+                return Refusal(kLoginLocked, 0, nUnlock);
+            if (++s.nRefusals < s.nLockFailures)
+                return Refusal(kLoginRefused, s.nLockFailures - s.nRefusals, 0);
+            s.lockedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(s.nLockSeconds);
+            return Refusal(kLoginLocked, 0, s.nLockSeconds);
+        });
     });
     dev.Route("PUT", kLogout, [pDev](const Request &) {
         pDev->WithState<SecurityState>([](SecurityState &s) { ++s.nLogouts; });
@@ -110,6 +160,22 @@ int Device::LogoutCount() const
 int Device::KeepAliveCount() const
 {
     return WithState<SecurityState>([](SecurityState &s) { return s.nKeepAlives; });
+}
+
+void Device::SetLoginLock(int nFailures, int nSeconds)
+{
+    WithState<SecurityState>([=](SecurityState &s) {
+        s.nLockFailures = nFailures < 1 ? 1 : nFailures;
+        s.nLockSeconds = nSeconds < 1 ? 1 : nSeconds;
+    });
+}
+
+int Device::RefusedLoginCount() const
+{
+    return WithState<SecurityState>([](SecurityState &s) {
+        LockSecondsLeft(s);
+        return s.nRefusals;
+    });
 }
 
 void Device::SetRsaKey(const std::string &strE, const std::string &strN)

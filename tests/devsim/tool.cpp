@@ -44,6 +44,11 @@ const char kHelp[] =
     "                   digest-lenient: a nonce this device issued is good again;\n"
     "                   basic (the library logs in with Digest only, so this serves\n"
     "                   other clients and calls after a login); none\n"
+    "  --lock-after N   a login with a wrong user or password is refused with 11201 and\n"
+    "                   the refusals left (\"RemainLockTimes\"); the N-th in a row locks\n"
+    "                   every login with 11211 (5; 1 to 1000)\n"
+    "  --lock-seconds SEC\n"
+    "                   how long the lock lasts (\"RemainUnlockTime\"; 300; 1 to 86400)\n"
     "  --pictures DIR   send the files of DIR with the passages, two per passage (scene,\n"
     "                   plate) in name order; each must be below 2 MiB. Without it, two\n"
     "                   small BMP pictures of its own\n"
@@ -147,6 +152,17 @@ bool ParsePort(const std::string &strText, uint16_t &wPort)
     return true;
 }
 
+// A whole number from 1 to nMax.
+bool ParseCount(const std::string &strText, long nMax, int &nOut)
+{
+    char *pszEnd = nullptr;
+    long l = std::strtol(strText.c_str(), &pszEnd, 10);
+    if (strText.empty() || *pszEnd != '\0' || l < 1 || l > nMax)
+        return false;
+    nOut = int(l);
+    return true;
+}
+
 bool ParseAuth(const std::string &strText, AuthMode &mode)
 {
     static const std::pair<const char *, AuthMode> kModes[] = {
@@ -196,12 +212,14 @@ bool ApplyOption(const std::string &strOpt, const std::string &strValue, ToolOpt
     } else if (strOpt == "--pictures") {
         opt.pictureDir = strValue;
     } else if (strOpt == "--passages") {
-        char *pszEnd = nullptr;
-        long l = std::strtol(strValue.c_str(), &pszEnd, 10);
-        if (strValue.empty() || *pszEnd != '\0' || l < 1 || l > 86400)
+        if (!ParseCount(strValue, 86400, opt.passageSeconds))
             strError = "--passages takes a number of seconds from 1 to 86400";
-        else
-            opt.passageSeconds = int(l);
+    } else if (strOpt == "--lock-after") {
+        if (!ParseCount(strValue, 1000, opt.lockAfter))
+            strError = "--lock-after takes a number from 1 to 1000";
+    } else if (strOpt == "--lock-seconds") {
+        if (!ParseCount(strValue, 86400, opt.lockSeconds))
+            strError = "--lock-seconds takes a number of seconds from 1 to 86400";
     } else if (strOpt == "--plates") {
         opt.plates = SplitPlates(strValue);
         if (opt.plates.empty())
@@ -285,6 +303,7 @@ Tool::Tool(Device &dev, const ToolOptions &opt) : m_dev(dev), m_opt(opt)
 {
     m_dev.SetCredentials(opt.user, opt.password);
     m_dev.SetAuthMode(opt.auth);
+    m_dev.SetLoginLock(opt.lockAfter, opt.lockSeconds);
 }
 
 Tool::~Tool()

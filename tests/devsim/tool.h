@@ -20,6 +20,8 @@ struct ToolOptions {
     std::string user = "admin";
     std::string password = "admin123";
     AuthMode auth = AuthMode::DigestStrict;
+    int lockAfter = Device::kDefaultLockFailures;    // refused logins in a row that lock it
+    int lockSeconds = Device::kDefaultLockSeconds;   // how long the lock lasts
     std::string pictureDir;             // "" sends two pictures of our own
     int passageSeconds = 0;             // 0: passages only on demand
     std::vector<std::string> plates = {"QM1234", "ZX9876"};
