@@ -141,6 +141,93 @@ int32_t CExceptionReportThread::Thread()
     return 0;
 }
 
+template <class Record, class CallBack>
+CReportThread<Record, CallBack>::~CReportThread()
+{
+    Stop();
+    m_queue.drain([](Item &stItem) { freeRecord(stItem.m_stRecord); });
+}
+
+template <class Record, class CallBack>
+int32_t CReportThread<Record, CallBack>::pushReport(void *lpUserID, CallBack pfCallBack, void *pUser,
+                                                    const Record &stInfo)
+{
+    if (lpUserID == nullptr)
+        return QUELMAR_ERR_GENERAL;
+    m_queue.push(Item{lpUserID, pfCallBack, pUser, stInfo});
+    Wake();
+    return 0;
+}
+
+template <class Record, class CallBack>
+int32_t CReportThread<Record, CallBack>::Thread()
+{
+    while (IsRunning()) {
+        Item stItem;
+        if (!m_queue.tryPop(stItem)) {
+            WaitForWork();
+            continue;
+        }
+        deliver(stItem);
+        freeRecord(stItem.m_stRecord);
+    }
+    return 0;
+}
+
+template <>
+void CReportThread<KepoReportInfo, AlarmMessCallBack_PF>::deliver(Item &stItem)
+{
+    if (stItem.m_pfCallBack != nullptr)
+        stItem.m_pfCallBack(stItem.m_lpHandle, &stItem.m_stRecord, nullptr, 0, stItem.m_pUser);
+}
+
+template <>
+void CReportThread<KepoReportInfo, AlarmMessCallBack_PF>::freeRecord(KepoReportInfo &stRecord)
+{
+    freeReportInfo(stRecord);
+}
+
+template <>
+void CReportThread<VehicleInfoData, VehicleInfoCallBack_PF>::deliver(Item &stItem)
+{
+    VehicleInfoData &stData = stItem.m_stRecord;
+    WRITE_LOG(2, "m_stVehicleInfoData size:%d", static_cast<int>(sizeof(stData)));
+    WRITE_LOG(2, "m_pfVehicleInfoCBFunc begin, szPlateNo:%s udwColor:%d udwType:%d, udwImageNum:%d",
+              stData.PlateAttributeInfo.szPlateNo, static_cast<int>(stData.PlateAttributeInfo.udwColor),
+              static_cast<int>(stData.PlateAttributeInfo.udwType), static_cast<int>(stData.udwImageNum));
+    if (stData.udwImageNum > 0 && stData.ImageInfoList != nullptr) {
+        stData.ImageInfoList[0].Type = 1;   // the first picture is always the scene picture
+        WRITE_LOG(2, "ImageSize:%d  ImageAddress:%p", static_cast<int>(stData.ImageInfoList[0].Size),
+                  static_cast<void *>(stData.ImageInfoList));
+    }
+    if (stItem.m_pfCallBack != nullptr)
+        stItem.m_pfCallBack(stItem.m_lpHandle, &stData, stItem.m_pUser);
+    WRITE_LOG(2, "m_pfVehicleInfoCBFunc end");
+}
+
+template <>
+void CReportThread<VehicleInfoData, VehicleInfoCallBack_PF>::freeRecord(VehicleInfoData &stRecord)
+{
+    freeVehicleInfo(stRecord);
+}
+
+template <>
+void CReportThread<GateAlarmInfo, GateAlarmCallBack_PF>::deliver(Item &stItem)
+{
+    if (stItem.m_pfCallBack != nullptr)
+        stItem.m_pfCallBack(stItem.m_lpHandle, &stItem.m_stRecord, stItem.m_pUser);
+}
+
+template <>
+void CReportThread<GateAlarmInfo, GateAlarmCallBack_PF>::freeRecord(GateAlarmInfo &)
+{
+    // a gate alarm owns no arrays
+}
+
+template class CReportThread<KepoReportInfo, AlarmMessCallBack_PF>;
+template class CReportThread<VehicleInfoData, VehicleInfoCallBack_PF>;
+template class CReportThread<GateAlarmInfo, GateAlarmCallBack_PF>;
+
 CKepoAlarmReportThread *CKepoAlarmReportThread::GetInstance()
 {
     return StartReportSingleton(g_pAlarmReportThread, g_rwAlarmSingleton, "KepoAlarmReportThread not start", true);
@@ -149,37 +236,6 @@ CKepoAlarmReportThread *CKepoAlarmReportThread::GetInstance()
 int32_t CKepoAlarmReportThread::ReleaseInstance()
 {
     return ReleaseReportSingleton(g_pAlarmReportThread, g_rwAlarmSingleton);
-}
-
-CKepoAlarmReportThread::~CKepoAlarmReportThread()
-{
-    Stop();
-    m_queue.drain([](AlarmReportItem &stItem) { freeReportInfo(stItem.m_stReportInfo); });
-}
-
-int32_t CKepoAlarmReportThread::pushReport(void *lpUserID, AlarmMessCallBack_PF pfCallBack, void *pUser,
-                                           const KepoReportInfo &stInfo)
-{
-    if (lpUserID == nullptr)
-        return QUELMAR_ERR_GENERAL;
-    m_queue.push(AlarmReportItem{lpUserID, pfCallBack, pUser, stInfo});
-    Wake();
-    return 0;
-}
-
-int32_t CKepoAlarmReportThread::Thread()
-{
-    while (IsRunning()) {
-        AlarmReportItem stItem;
-        if (!m_queue.tryPop(stItem)) {
-            WaitForWork();
-            continue;
-        }
-        if (stItem.m_pfCallBack != nullptr)
-            stItem.m_pfCallBack(stItem.m_lpHandle, &stItem.m_stReportInfo, nullptr, 0, stItem.m_pUser);
-        freeReportInfo(stItem.m_stReportInfo);
-    }
-    return 0;
 }
 
 CVehicleInfoReportThread *CVehicleInfoReportThread::GetInstance()
@@ -193,48 +249,6 @@ int32_t CVehicleInfoReportThread::ReleaseInstance()
     return ReleaseReportSingleton(g_pVehicleReportThread, g_rwVehicleSingleton);
 }
 
-CVehicleInfoReportThread::~CVehicleInfoReportThread()
-{
-    Stop();
-    m_queue.drain([](VehicleReportItem &stItem) { freeVehicleInfo(stItem.m_stVehicleInfoData); });
-}
-
-int32_t CVehicleInfoReportThread::pushReport(void *lpUserID, VehicleInfoCallBack_PF pfCallBack, void *pUser,
-                                             const VehicleInfoData &stInfo)
-{
-    if (lpUserID == nullptr)
-        return QUELMAR_ERR_GENERAL;
-    m_queue.push(VehicleReportItem{lpUserID, pfCallBack, pUser, stInfo});
-    Wake();
-    return 0;
-}
-
-int32_t CVehicleInfoReportThread::Thread()
-{
-    while (IsRunning()) {
-        VehicleReportItem stItem;
-        if (!m_queue.tryPop(stItem)) {
-            WaitForWork();
-            continue;
-        }
-        VehicleInfoData &stData = stItem.m_stVehicleInfoData;
-        WRITE_LOG(2, "m_stVehicleInfoData size:%d", static_cast<int>(sizeof(stData)));
-        WRITE_LOG(2, "m_pfVehicleInfoCBFunc begin, szPlateNo:%s udwColor:%d udwType:%d, udwImageNum:%d",
-                  stData.PlateAttributeInfo.szPlateNo, static_cast<int>(stData.PlateAttributeInfo.udwColor),
-                  static_cast<int>(stData.PlateAttributeInfo.udwType), static_cast<int>(stData.udwImageNum));
-        if (stData.udwImageNum > 0 && stData.ImageInfoList != nullptr) {
-            stData.ImageInfoList[0].Type = 1;   // the first picture is always the scene picture
-            WRITE_LOG(2, "ImageSize:%d  ImageAddress:%p", static_cast<int>(stData.ImageInfoList[0].Size),
-                      static_cast<void *>(stData.ImageInfoList));
-        }
-        if (stItem.m_pfCallBack != nullptr)
-            stItem.m_pfCallBack(stItem.m_lpHandle, &stData, stItem.m_pUser);
-        WRITE_LOG(2, "m_pfVehicleInfoCBFunc end");
-        freeVehicleInfo(stData);
-    }
-    return 0;
-}
-
 CGateAlarmReportThread *CGateAlarmReportThread::GetInstance()
 {
     return StartReportSingleton(g_pGateReportThread, g_rwGateSingleton, "CGateAlarmReportThread not start", false);
@@ -243,36 +257,6 @@ CGateAlarmReportThread *CGateAlarmReportThread::GetInstance()
 int32_t CGateAlarmReportThread::ReleaseInstance()
 {
     return ReleaseReportSingleton(g_pGateReportThread, g_rwGateSingleton);
-}
-
-CGateAlarmReportThread::~CGateAlarmReportThread()
-{
-    Stop();
-    m_queue.drain([](GateAlarmReportItem &) {});
-}
-
-int32_t CGateAlarmReportThread::pushReport(void *lpUserID, GateAlarmCallBack_PF pfCallBack, void *pUser,
-                                           const GateAlarmInfo &stInfo)
-{
-    if (lpUserID == nullptr)
-        return QUELMAR_ERR_GENERAL;
-    m_queue.push(GateAlarmReportItem{lpUserID, pfCallBack, pUser, stInfo});
-    Wake();
-    return 0;
-}
-
-int32_t CGateAlarmReportThread::Thread()
-{
-    while (IsRunning()) {
-        GateAlarmReportItem stItem;
-        if (!m_queue.tryPop(stItem)) {
-            WaitForWork();
-            continue;
-        }
-        if (stItem.m_pfCallBack != nullptr)
-            stItem.m_pfCallBack(stItem.m_lpHandle, &stItem.m_stGateAlarmInfo, stItem.m_pUser);
-    }
-    return 0;
 }
 
 CReSubScribeThread *CReSubScribeThread::GetInstance()

@@ -15,25 +15,12 @@ namespace ns_Marobi {
 
 // Queue elements: a record travels with the callback and user data its device had when it
 // was queued, and the element owns what the record points to.
-struct AlarmReportItem {
+template <class Record, class CallBack>
+struct ReportItem {
     void *m_lpHandle;
-    AlarmMessCallBack_PF m_pfCallBack;
+    CallBack m_pfCallBack;
     void *m_pUser;
-    KepoReportInfo m_stReportInfo;
-};
-
-struct VehicleReportItem {
-    void *m_lpHandle;
-    VehicleInfoCallBack_PF m_pfCallBack;
-    void *m_pUser;
-    VehicleInfoData m_stVehicleInfoData;
-};
-
-struct GateAlarmReportItem {
-    void *m_lpHandle;
-    GateAlarmCallBack_PF m_pfCallBack;
-    void *m_pUser;
-    GateAlarmInfo m_stGateAlarmInfo;
+    Record m_stRecord;
 };
 
 // Exception events carry no callback: the thread has the one of all devices.
@@ -125,66 +112,65 @@ private:
     void *m_pUser = nullptr;
 };
 
+// One report thread for one kind of device record: records are delivered in the order they
+// were queued, each to the callback it was queued with, and freed after its callback; what is
+// still queued at the end is freed unseen. How a record reaches its callback and what it owns
+// are the kind's own (deliver, freeRecord).
+template <class Record, class CallBack>
+class CReportThread : public JThread {
+public:
+    using Item = ReportItem<Record, CallBack>;
+
+    ~CReportThread() override;
+    // 0, the record's arrays now belong to the queue; -1 for a null handle (nothing queued).
+    int32_t pushReport(void *lpUserID, CallBack pfCallBack, void *pUser, const Record &stInfo);
+
+protected:
+    CReportThread() = default;
+    int32_t Thread() override;
+
+private:
+    static void deliver(Item &stItem);
+    static void freeRecord(Record &stRecord);
+
+    CReportQueue<Item> m_queue;
+};
+
 // General alarms and resource events. A start that fails keeps the object as the
 // singleton; what it accepts then waits for the cleanup.
-class CKepoAlarmReportThread : public JThread {
+class CKepoAlarmReportThread : public CReportThread<KepoReportInfo, AlarmMessCallBack_PF> {
 public:
     static CKepoAlarmReportThread *GetInstance();
     static int32_t ReleaseInstance();
-
-    ~CKepoAlarmReportThread() override;
-    // 0, the record's arrays now belong to the queue; -1 for a null handle (nothing queued).
-    int32_t pushReport(void *lpUserID, AlarmMessCallBack_PF pfCallBack, void *pUser, const KepoReportInfo &stInfo);
-
-protected:
-    int32_t Thread() override;
 
 private:
     CKepoAlarmReportThread() = default;
     template <class T>
     friend T *StartReportSingleton(T *&pInstance, CRWLock &lock, const char *pszNotStart, bool bKeepOnFailure);
-
-    CReportQueue<AlarmReportItem> m_queue;
 };
 
 // Vehicle passages. A start that fails leaves no thread.
-class CVehicleInfoReportThread : public JThread {
+class CVehicleInfoReportThread : public CReportThread<VehicleInfoData, VehicleInfoCallBack_PF> {
 public:
     static CVehicleInfoReportThread *GetInstance();
     static int32_t ReleaseInstance();
-
-    ~CVehicleInfoReportThread() override;
-    int32_t pushReport(void *lpUserID, VehicleInfoCallBack_PF pfCallBack, void *pUser, const VehicleInfoData &stInfo);
-
-protected:
-    int32_t Thread() override;
 
 private:
     CVehicleInfoReportThread() = default;
     template <class T>
     friend T *StartReportSingleton(T *&pInstance, CRWLock &lock, const char *pszNotStart, bool bKeepOnFailure);
-
-    CReportQueue<VehicleReportItem> m_queue;
 };
 
 // Gate alarms. A start that fails leaves no thread.
-class CGateAlarmReportThread : public JThread {
+class CGateAlarmReportThread : public CReportThread<GateAlarmInfo, GateAlarmCallBack_PF> {
 public:
     static CGateAlarmReportThread *GetInstance();
     static int32_t ReleaseInstance();
-
-    ~CGateAlarmReportThread() override;
-    int32_t pushReport(void *lpUserID, GateAlarmCallBack_PF pfCallBack, void *pUser, const GateAlarmInfo &stInfo);
-
-protected:
-    int32_t Thread() override;
 
 private:
     CGateAlarmReportThread() = default;
     template <class T>
     friend T *StartReportSingleton(T *&pInstance, CRWLock &lock, const char *pszNotStart, bool bKeepOnFailure);
-
-    CReportQueue<GateAlarmReportItem> m_queue;
 };
 
 // Created with the alarm report thread; it keeps a registry of devices that nothing enters
