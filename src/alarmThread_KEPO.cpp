@@ -16,15 +16,9 @@ CRWLock &NewSingletonLock()
 }
 
 CRWLock &g_rwExceptionSingleton = NewSingletonLock();
-CRWLock &g_rwAlarmSingleton = NewSingletonLock();
-CRWLock &g_rwVehicleSingleton = NewSingletonLock();
-CRWLock &g_rwGateSingleton = NewSingletonLock();
 CRWLock &g_rwReSubscribeSingleton = NewSingletonLock();
 
 CExceptionReportThread *g_pExceptionThread = nullptr;
-CKepoAlarmReportThread *g_pAlarmReportThread = nullptr;
-CVehicleInfoReportThread *g_pVehicleReportThread = nullptr;
-CGateAlarmReportThread *g_pGateReportThread = nullptr;
 CReSubScribeThread *g_pReSubscribeThread = nullptr;
 
 // The exception report thread's pause after a delivery, and while an event waits for a
@@ -141,16 +135,47 @@ int32_t CExceptionReportThread::Thread()
     return 0;
 }
 
-template <class Record, class CallBack>
-CReportThread<Record, CallBack>::~CReportThread()
+namespace {
+
+// A report thread's singleton and the lock it is made and deleted under.
+template <class Kind>
+struct ReportSingleton {
+    CReportThread<Kind> *pInstance = nullptr;
+    CRWLock &rwLock = NewSingletonLock();
+};
+
+template <class Kind>
+ReportSingleton<Kind> &SingletonOf()
+{
+    static ReportSingleton<Kind> &stSingleton = *new ReportSingleton<Kind>();   // never destroyed, as the locks
+    return stSingleton;
+}
+
+} // namespace
+
+template <class Kind>
+CReportThread<Kind> *CReportThread<Kind>::GetInstance()
+{
+    ReportSingleton<Kind> &stSingleton = SingletonOf<Kind>();
+    return StartReportSingleton(stSingleton.pInstance, stSingleton.rwLock, Kind::NOT_STARTED, Kind::KEEP_ON_FAILURE);
+}
+
+template <class Kind>
+int32_t CReportThread<Kind>::ReleaseInstance()
+{
+    ReportSingleton<Kind> &stSingleton = SingletonOf<Kind>();
+    return ReleaseReportSingleton(stSingleton.pInstance, stSingleton.rwLock);
+}
+
+template <class Kind>
+CReportThread<Kind>::~CReportThread()
 {
     Stop();
     m_queue.drain([](Item &stItem) { freeRecord(stItem.m_stRecord); });
 }
 
-template <class Record, class CallBack>
-int32_t CReportThread<Record, CallBack>::pushReport(void *lpUserID, CallBack pfCallBack, void *pUser,
-                                                    const Record &stInfo)
+template <class Kind>
+int32_t CReportThread<Kind>::pushReport(void *lpUserID, CallBack pfCallBack, void *pUser, const Record &stInfo)
 {
     if (lpUserID == nullptr)
         return QUELMAR_ERR_GENERAL;
@@ -159,8 +184,8 @@ int32_t CReportThread<Record, CallBack>::pushReport(void *lpUserID, CallBack pfC
     return 0;
 }
 
-template <class Record, class CallBack>
-int32_t CReportThread<Record, CallBack>::Thread()
+template <class Kind>
+int32_t CReportThread<Kind>::Thread()
 {
     while (IsRunning()) {
         Item stItem;
@@ -175,20 +200,20 @@ int32_t CReportThread<Record, CallBack>::Thread()
 }
 
 template <>
-void CReportThread<KepoReportInfo, AlarmMessCallBack_PF>::deliver(Item &stItem)
+void CKepoAlarmReportThread::deliver(Item &stItem)
 {
     if (stItem.m_pfCallBack != nullptr)
         stItem.m_pfCallBack(stItem.m_lpHandle, &stItem.m_stRecord, nullptr, 0, stItem.m_pUser);
 }
 
 template <>
-void CReportThread<KepoReportInfo, AlarmMessCallBack_PF>::freeRecord(KepoReportInfo &stRecord)
+void CKepoAlarmReportThread::freeRecord(KepoReportInfo &stRecord)
 {
     freeReportInfo(stRecord);
 }
 
 template <>
-void CReportThread<VehicleInfoData, VehicleInfoCallBack_PF>::deliver(Item &stItem)
+void CVehicleInfoReportThread::deliver(Item &stItem)
 {
     VehicleInfoData &stData = stItem.m_stRecord;
     WRITE_LOG(2, "m_stVehicleInfoData size:%d", static_cast<int>(sizeof(stData)));
@@ -206,58 +231,27 @@ void CReportThread<VehicleInfoData, VehicleInfoCallBack_PF>::deliver(Item &stIte
 }
 
 template <>
-void CReportThread<VehicleInfoData, VehicleInfoCallBack_PF>::freeRecord(VehicleInfoData &stRecord)
+void CVehicleInfoReportThread::freeRecord(VehicleInfoData &stRecord)
 {
     freeVehicleInfo(stRecord);
 }
 
 template <>
-void CReportThread<GateAlarmInfo, GateAlarmCallBack_PF>::deliver(Item &stItem)
+void CGateAlarmReportThread::deliver(Item &stItem)
 {
     if (stItem.m_pfCallBack != nullptr)
         stItem.m_pfCallBack(stItem.m_lpHandle, &stItem.m_stRecord, stItem.m_pUser);
 }
 
 template <>
-void CReportThread<GateAlarmInfo, GateAlarmCallBack_PF>::freeRecord(GateAlarmInfo &)
+void CGateAlarmReportThread::freeRecord(GateAlarmInfo &)
 {
     // a gate alarm owns no arrays
 }
 
-template class CReportThread<KepoReportInfo, AlarmMessCallBack_PF>;
-template class CReportThread<VehicleInfoData, VehicleInfoCallBack_PF>;
-template class CReportThread<GateAlarmInfo, GateAlarmCallBack_PF>;
-
-CKepoAlarmReportThread *CKepoAlarmReportThread::GetInstance()
-{
-    return StartReportSingleton(g_pAlarmReportThread, g_rwAlarmSingleton, "KepoAlarmReportThread not start", true);
-}
-
-int32_t CKepoAlarmReportThread::ReleaseInstance()
-{
-    return ReleaseReportSingleton(g_pAlarmReportThread, g_rwAlarmSingleton);
-}
-
-CVehicleInfoReportThread *CVehicleInfoReportThread::GetInstance()
-{
-    return StartReportSingleton(g_pVehicleReportThread, g_rwVehicleSingleton, "CVehicleInfoReportThread not start",
-                                false);
-}
-
-int32_t CVehicleInfoReportThread::ReleaseInstance()
-{
-    return ReleaseReportSingleton(g_pVehicleReportThread, g_rwVehicleSingleton);
-}
-
-CGateAlarmReportThread *CGateAlarmReportThread::GetInstance()
-{
-    return StartReportSingleton(g_pGateReportThread, g_rwGateSingleton, "CGateAlarmReportThread not start", false);
-}
-
-int32_t CGateAlarmReportThread::ReleaseInstance()
-{
-    return ReleaseReportSingleton(g_pGateReportThread, g_rwGateSingleton);
-}
+template class CReportThread<AlarmReportKind>;
+template class CReportThread<VehicleReportKind>;
+template class CReportThread<GateAlarmReportKind>;
 
 CReSubScribeThread *CReSubScribeThread::GetInstance()
 {

@@ -13,6 +13,7 @@
 
 #include "QUELMARSDK.h"
 #include "base/lock.h"
+#include "src/alarmThread_KEPO.h"
 #include "src/sigleObject_registry.h"
 
 class CKeepAliveThread;
@@ -23,12 +24,7 @@ namespace ns_Marobi {
 class CNetKEPO;
 class CNetMedia;
 class CNetTransChanel;
-class CExceptionReportThread;
-class CReSubScribeThread;
 class CAlarmServerThreadKEPO_Old;
-class CKepoAlarmReportThread;
-class CVehicleInfoReportThread;
-class CGateAlarmReportThread;
 struct KepoLoginInfo;
 
 class CSigleObject {
