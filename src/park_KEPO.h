@@ -4,7 +4,7 @@
 
 #include "QUELMARSDK.h"
 #include "src/kepo_area.h"
-#include "src/log_format.h"
+#include "src/log_slot_check.h"
 
 namespace ns_Marobi {
 
