@@ -71,7 +71,7 @@ struct PlateIdentifyInfo {
 class CKepoPark : public CKepoArea {
 public:
     // gate, trigger, capture test, recognition area, plate identification, white list,
-    // LED, IO
+    // LED, IO switches (park_KEPO_io.cpp)
     int32_t triggerManualAlarm();
     int32_t setGateContrl(uint32_t dwCommand);
     int32_t setPlateCapture(const PlateCaptureParam *pstParam);
