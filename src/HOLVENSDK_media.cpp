@@ -12,7 +12,6 @@
 #include "src/NetKEPO.h"
 #include "src/NetMedia.h"
 #include "src/export_frame.h"
-#include "src/media_KEPO.h"
 #include "src/sigleObject.h"
 
 using namespace ns_Marobi;
