@@ -11,7 +11,7 @@
 
 namespace ns_Marobi {
 
-CSigleObject *g_pSigleObject = nullptr;
+CGlobalPointer g_pSigleObject;
 
 namespace {
 
