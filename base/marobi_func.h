@@ -1,5 +1,7 @@
-// Small shared helpers: the Digest client nonce, Base64, text conversion, folder chains,
-// RTSP credentials, the local address toward a device, the IPv4 text test, JSON getters.
+// Small shared helpers, one file each behind this one header: the Digest client nonce
+// (marobi_func_nonce), Base64 (_base64), text conversion (_text), folder chains (_dir),
+// RTSP credentials (_url), the local address and the IPv4 text test (_addr), JSON getters
+// (_json).
 #ifndef QUELMAR_BASE_MAROBI_FUNC_H
 #define QUELMAR_BASE_MAROBI_FUNC_H
 
