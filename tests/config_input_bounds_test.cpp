@@ -13,7 +13,7 @@
 #include "device_session.h"
 #include "devsim/config.h"
 #include "test_sys.h"
-#include "src/kepo_config_request.h"
+#include "base/marobi_func.h"
 #include "src/system_KEPO.h"
 
 using namespace ns_Marobi;
