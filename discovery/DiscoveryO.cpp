@@ -129,7 +129,7 @@ int32_t CDiscovery::Thread()
         uint16_t wPeerPort = 0;
         int n = plat::UdpRecvFrom(m_nSocket, m_vecDatagram.data(), m_vecDatagram.size(), DISCOVERY_RECEIVE_STEP_MS,
                                   dwPeer, wPeerPort);
-        if (n == -2)
+        if (n == plat::NET_NOTHING_CAME)
             continue;
         if (n < 0) {
             WRITE_LOG(4, "discovery receive failed");
