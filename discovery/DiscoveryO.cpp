@@ -454,6 +454,7 @@ int32_t Discovery_ModifyDeviceAddr(const AddrChangeRecord *pstRecord)
     return pDiscovery->ModifyDeviceAddr(*pstRecord);
 }
 
+// A test hook (src/test_hooks.h, which this layer does not include).
 void Discovery_SetBasePortForTest(uint16_t wPort)
 {
     g_wBasePort.store(wPort);

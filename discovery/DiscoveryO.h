@@ -157,12 +157,4 @@ int32_t Discovery_ModifyDeviceAddr(const AddrChangeRecord *pstRecord);
 void Discovery_EndWaits();
 CDiscovery *Discovery_Instance();
 
-// ---- for tests only: discovery leaves by broadcast and multicast from the machine's
-// ---- interfaces, which a test on loopback replaces. Not used by the library.
-// Null pszLocal... leaves that part as it is; an empty list means no interface.
-void Discovery_SetRoutesForTest(const std::vector<std::string> *pvecLocal, const char *pszBroadcast,
-                                const char *pszMulticast);
-void Discovery_SetBasePortForTest(uint16_t wPort);
-uint32_t Discovery_MsgSeqForTest();
-
 #endif

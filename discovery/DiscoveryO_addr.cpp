@@ -80,6 +80,7 @@ int32_t convertDiscoveryErrCode(int32_t nResult)
     }
 }
 
+// A test hook (src/test_hooks.h, which this layer does not include).
 uint32_t Discovery_MsgSeqForTest()
 {
     return g_dwMsgSeq;

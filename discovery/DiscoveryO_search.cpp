@@ -179,6 +179,7 @@ int DiscoveryLocalAddresses(std::vector<uint32_t> &vecAddrs)
     return plat::LocalIPv4Addresses(vecAddrs);
 }
 
+// A test hook (src/test_hooks.h, which this layer does not include).
 void Discovery_SetRoutesForTest(const std::vector<std::string> *pvecLocal, const char *pszBroadcast,
                                 const char *pszMulticast)
 {

@@ -21,6 +21,7 @@
 #include "DiscoverySoapH.h"
 #include "discovery/DiscoveryO.h"
 #include "fuzz/fuzz_check.h"
+#include "src/test_hooks.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "platform/net.h"
 #include "src/kepo_body.h"
 #include "src/lent_request.h"
+#include "src/test_hooks.h"
 
 namespace ns_Marobi {
 
@@ -615,7 +616,7 @@ NotificationHandler CAlarmServerThreadKEPO_Old::route(const char *pszText, bool 
     return g_pfAlarmMsgHandler.load();
 }
 
-bool CAlarmServerThreadKEPO_Old::WaitHandlersIdleForTest(int nTimeoutMs)
+bool WaitListenerHandlersIdleForTest(int nTimeoutMs)
 {
     CReadGuard guard(ListenerSingletonLock());
     return g_pListener == nullptr || g_pListener->m_pWorker->waitIdle(nTimeoutMs);

@@ -59,8 +59,6 @@ public:
     // set-up has failed, so that the port is published before anyone subscribes.
     static CAlarmServerThreadKEPO_Old *GetInstance();
     static int32_t ReleaseInstance();
-    // For tests: whether every request handed to the handlers so far has been handled.
-    static bool WaitHandlersIdleForTest(int nTimeoutMs);
 
     ~CAlarmServerThreadKEPO_Old() override;
 
@@ -70,6 +68,7 @@ protected:
 private:
     using Clock = std::chrono::steady_clock;
     struct CConnection;
+    friend bool WaitListenerHandlersIdleForTest(int nTimeoutMs);   // src/test_hooks.h
 
     CAlarmServerThreadKEPO_Old();
     int openListener();
