@@ -103,7 +103,8 @@ private:
     bool m_bSetUpDone = false;
 };
 
-// Handler slots, each replaced by the next call and kept for the life of the process.
+// Handler slots, each replaced by the next call and kept for the life of the process; a
+// slot takes any handler, null included, so each setter answers 0.
 int32_t setAlarmMsgHandler(NotificationHandler pfHandler);
 int32_t setVehicleInfoHandler(NotificationHandler pfHandler);
 int32_t setGateAlarmHandler(NotificationHandler pfHandler);
