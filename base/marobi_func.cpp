@@ -335,12 +335,22 @@ int Base64Decode(const char *pucCodedSrc, size_t nLen, uint32_t dwCapacity, uint
 int32_t Utf8ToAnsi(const char *pszUtf8, int32_t nOutSize, char *pszOut)
 {
     // The last byte of the output is kept out of reach of the copy.
-    if (plat::Utf8ToAnsi(pszUtf8, pszOut, nOutSize > 0 ? nOutSize - 1 : 0) == 0)
+    switch (plat::Utf8ToAnsi(pszUtf8, pszOut, nOutSize > 0 ? nOutSize - 1 : 0)) {
+    case plat::ANSI_DONE:
         return 0;
-    if (!plat::IsValidUtf8(pszUtf8))
+    case plat::ANSI_NO_WIDE_LENGTH:
         WRITE_LOG(4, "Utf-8 to Unicode fail, size = 0.");
-    else
+        break;
+    case plat::ANSI_WIDE_FAILED:
+        WRITE_LOG(4, "Utf-8 to Unicode fail.");
+        break;
+    case plat::ANSI_NO_LOCAL_LENGTH:
+        WRITE_LOG(4, "Unicode to Mutil Byte, size = 0");
+        break;
+    default:
         WRITE_LOG(4, "Unicode to Mutil Byte fail.");
+        break;
+    }
     return -1;
 }
 

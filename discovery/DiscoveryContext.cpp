@@ -5,9 +5,8 @@
 
 #include "platform/udp.h"
 
-// The order is the one every message's envelope declares its prefixes in. The shared
-// gSOAP runtime looks the table up by name, so it is exported.
-__attribute__((visibility("default"))) SOAP_NMAC struct Namespace namespaces[] = {
+// The order is the one every message's envelope declares its prefixes in.
+const struct Namespace g_DiscoveryNamespaces[] = {
     {"SOAP-ENV", "http://www.w3.org/2003/05/soap-envelope", "http://schemas.xmlsoap.org/soap/envelope/", nullptr},
     {"SOAP-ENC", "http://www.w3.org/2003/05/soap-encoding", "http://schemas.xmlsoap.org/soap/encoding/", nullptr},
     {"xsi", "http://www.w3.org/2001/XMLSchema-instance", "http://www.w3.org/*/XMLSchema-instance", nullptr},
@@ -26,7 +25,7 @@ CDiscoveryContext::CDiscoveryContext(int nSocket)
 {
     if (m_pSoap == nullptr)
         return;
-    soap_set_namespaces(m_pSoap, namespaces);
+    soap_set_namespaces(m_pSoap, g_DiscoveryNamespaces);
     m_pSoap->send_timeout = DISCOVERY_TIMEOUT_S;
     m_pSoap->recv_timeout = DISCOVERY_TIMEOUT_S;
     m_pSoap->user = this;

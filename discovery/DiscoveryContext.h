@@ -9,8 +9,9 @@
 
 #include "DiscoverySoapH.h"
 
-// The namespace table of every discovery context, in the order the messages declare them.
-extern "C" SOAP_NMAC struct Namespace namespaces[];
+// The namespace table of every discovery context, in the order the messages declare them;
+// each context is handed it by name, as the runtime is built to look up no global table.
+extern const struct Namespace g_DiscoveryNamespaces[];
 
 constexpr int DISCOVERY_TIMEOUT_S = 3;
 // The largest message the library sends or reads; SOAP-over-UDP answers are far smaller.

@@ -113,7 +113,7 @@ int32_t CDiscovery::Thread()
         WRITE_LOG(4, "soap_new1 failed");
         return 0;
     }
-    soap_set_namespaces(pSoap, namespaces);
+    soap_set_namespaces(pSoap, g_DiscoveryNamespaces);
     pSoap->user = this;
     pSoap->frecv = FeedDatagram;
     pSoap->fsend = DropOutput;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DiscoverySoapH.h"
+#include "discovery/DiscoveryContext.h"
 #include "discovery/DiscoveryO.h"
 #include "fuzz/fuzz_check.h"
 #include "src/test_hooks.h"
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 
     struct soap *pSoap = soap_new1(SOAP_ENC_PLAIN | SOAP_C_UTFSTRING);
     Check(pSoap != nullptr);
-    soap_set_namespaces(pSoap, namespaces);
+    soap_set_namespaces(pSoap, g_DiscoveryNamespaces);
     Feed feed{&strDatagram, 0};
     pSoap->user = g_pEngine;
     pSoap->data[0] = &feed;

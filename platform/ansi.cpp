@@ -9,15 +9,16 @@ namespace plat {
 int Utf8ToAnsi(const char *pszUtf8, char *pszOut, int nOutSize)
 {
     if (pszOut == nullptr || nOutSize <= 0)
-        return -1;
-    const size_t nLen = IsValidUtf8(pszUtf8) ? strlen(pszUtf8) : 0;
+        return ANSI_NO_ROOM;
+    pszOut[0] = '\0';
+    if (!IsValidUtf8(pszUtf8))
+        return ANSI_NO_WIDE_LENGTH;
     // A cut path would name another file: refuse it and leave the output empty.
-    if (!IsValidUtf8(pszUtf8) || nLen >= static_cast<size_t>(nOutSize)) {
-        pszOut[0] = '\0';
-        return -1;
-    }
+    const size_t nLen = strlen(pszUtf8);
+    if (nLen >= static_cast<size_t>(nOutSize))
+        return ANSI_NO_ROOM;
     memcpy(pszOut, pszUtf8, nLen + 1);
-    return 0;
+    return ANSI_DONE;
 }
 
 } // namespace plat

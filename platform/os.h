@@ -38,9 +38,18 @@ int FileLinkCount(FILE *pFile);
 size_t WriteDirect(FILE *pFile, const char *pData, size_t nLen);
 
 // Copies UTF-8 text to the local 8-bit encoding (UTF-8 on POSIX, the ANSI code page on
-// Windows) within nOutSize bytes, terminator included; -1 for invalid UTF-8, text the
-// encoding cannot spell or text that does not fit (the output is then left empty when
-// nOutSize > 0), and nothing past the output is ever written.
+// Windows) within nOutSize bytes, terminator included; nothing past the output is ever
+// written, and on failure the output is left empty when nOutSize > 0. The result is
+// ANSI_DONE or the step that refused the text, in the order Windows converts (through
+// UTF-16): invalid UTF-8 or null has no UTF-16 length; the UTF-16 conversion failed; a
+// character the encoding cannot spell leaves no length there; the text does not fit.
+enum AnsiResult {
+    ANSI_DONE = 0,
+    ANSI_NO_WIDE_LENGTH = -1,
+    ANSI_WIDE_FAILED = -2,
+    ANSI_NO_LOCAL_LENGTH = -3,
+    ANSI_NO_ROOM = -4,
+};
 int Utf8ToAnsi(const char *pszUtf8, char *pszOut, int nOutSize);
 // Whether the text is well-formed UTF-8 (no overlong forms, surrogates or code points
 // past U+10FFFF); false for null.

@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 port=8082
 ./scripts/deps.sh   # apt-get install of the build, test and simulator packages
+# The first configure also fetches Debian's gsoap source package into build/deps, whose
+# runtime the library compiles in.
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)" --target quelmar_lane quelmar-devsim
 

@@ -27,7 +27,7 @@ for src in fuzz/*_fuzz.cpp; do
   pids+=($!)
 done
 
-status=0
+status=0 clean=0
 for i in "${!names[@]}"; do
   name=${names[$i]}
   log="$dir/runs/$name.log"
@@ -38,6 +38,8 @@ for i in "${!names[@]}"; do
     status=1
   else
     echo "fuzz: $name clean, $(grep -m1 -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$') runs"
+    clean=$((clean + 1))
   fi
 done
+echo "fuzz: $clean passed, $((${#names[@]} - clean)) failed, 0 skipped"
 exit $status

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian packages, unpacks them into a scratch root, checks the layout and the
-# packages' dependencies, builds the examples against the unpacked files through pkg-config
-# and through find_package, and runs the lane example against the unpacked simulated device.
+# Builds the Debian packages, unpacks them into a scratch root, checks the layout, the
+# packages' dependencies (none on gSOAP) and the library's exports, builds the examples
+# against the unpacked files through pkg-config and through find_package, and runs the lane
+# example against the unpacked simulated device.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -16,12 +17,13 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "package_check: $*" >&2; exit 1; }
 
-# Only what the packages hold is built; the install step then needs nothing else.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+# Only what the packages hold is built; the install step then needs nothing else. With
+# debug information, which the packages carry apart in their -dbgsym packages.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target QUELMARSDK ZODuvavi REZA_Duruvo VEZeru quelmar-devsim
 rm -rf "$build/debs"
-(cd "$build" && cpack -G DEB -B "$PWD/debs" >/dev/null)
+(cd "$build" && cpack -G DEB -B "$PWD/debs" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
 debs=("$build"/debs/*.deb)
 [ "${#debs[@]}" -eq 3 ] || fail "expected three packages, got: ${debs[*]}"
 
@@ -30,17 +32,56 @@ for deb in "${debs[@]}"; do
   dpkg-deb -x "$deb" "$root"
 done
 
-# The layout.
-lib=$(dirname "$(find "$root" -name 'libQUELMARSDK.so.*.*.*' -type f | head -1)")
-[ -d "$lib" ] || fail "no libQUELMARSDK.so.X.Y.Z in the packages"
+# The layout: libraries in the multiarch folder, the stand-ins in the library's private one.
+lib=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+standins=$lib/quelmarsdk/stand-ins
+[ -f "$lib/libQUELMARSDK.so.$(sed -n 's/^project(QUELMARSDK VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
+  fail "no libQUELMARSDK.so.X.Y.Z in ${lib#"$root"}"
 for f in "$root/usr/include/QUELMARSDK.h" "$lib/libQUELMARSDK.so" "$lib/libQUELMARSDK.so.3" \
-         "$lib/libZODuvavi.so" "$lib/libREZA_Duruvo.so" "$lib/libVEZeru.so" "$lib/pkgconfig/quelmarsdk.pc" \
-         "$lib/cmake/QUELMARSDK/QUELMARSDKConfig.cmake" "$root/usr/bin/quelmar-devsim"; do
+         "$standins/libZODuvavi.so" "$standins/libREZA_Duruvo.so" "$standins/libVEZeru.so" \
+         "$lib/pkgconfig/quelmarsdk.pc" "$lib/cmake/QUELMARSDK/QUELMARSDKConfig.cmake" "$root/usr/bin/quelmar-devsim"; do
   [ -e "$f" ] || fail "missing ${f#"$root"}"
 done
 [ -L "$lib/libQUELMARSDK.so" ] && [ -L "$lib/libQUELMARSDK.so.3" ] || fail "the library's names are not symlinks"
 readelf -d "$lib/libQUELMARSDK.so.3" | grep -q 'SONAME.*\[libQUELMARSDK\.so\.3\]' || fail "SONAME is not libQUELMARSDK.so.3"
 "$root/usr/bin/quelmar-devsim" --help | grep -q -- '--pictures' || fail "quelmar-devsim --help"
+
+# As Debian ships a package: its copyright and changelog, its programs and libraries
+# stripped with their debug information in its -dbgsym package, and no error from lintian.
+for deb in "${debs[@]}"; do
+  name=$(dpkg-deb -f "$deb" Package)
+  for f in copyright changelog.Debian.gz; do
+    dpkg-deb -c "$deb" | grep " \./usr/share/doc/$name/$f\$" >/dev/null || fail "$name lacks /usr/share/doc/$name/$f"
+  done
+  while read -r file; do
+    file=$root/${file#./}
+    [ -f "$file" ] && [ ! -L "$file" ] && head -c 4 "$file" | grep -q ELF || continue
+    if readelf -S "$file" | grep -qE '\.debug_info|\.symtab'; then
+      fail "${file#"$root"} is not stripped"
+    fi
+    id=$(readelf -n "$file" | sed -n 's/.*Build ID: \([0-9a-f]*\)/\1/p')
+    ddeb=$(find "$build/debs" -name "$name-dbgsym_*.ddeb" | head -1)
+    [ -n "$id" ] && [ -n "$ddeb" ] || fail "${file#"$root"}: no build ID or no $name-dbgsym package"
+    dpkg-deb -c "$ddeb" | grep "/usr/lib/debug/\.build-id/${id:0:2}/${id:2}\.debug\$" >/dev/null ||
+      fail "$name-dbgsym lacks the debug information of ${file#"$root"}"
+  done < <(dpkg-deb -c "$deb" | awk '{print $6}')
+done
+command -v lintian >/dev/null || fail "lintian is missing (scripts/deps.sh installs it)"
+lintian --tag-display-limit 0 "${debs[@]}" >"$scratch/lintian.out" 2>&1 || true
+if grep -q '^E: ' "$scratch/lintian.out"; then
+  grep '^E: ' "$scratch/lintian.out" >&2
+  fail "lintian reports errors"
+fi
+
+# gSOAP's runtime is inside the library: libquelmarsdk3 depends on no gSOAP package, and the
+# library needs no gSOAP library and exports exactly the header's functions.
+runtime_deb=$(find "$build/debs" -name 'libquelmarsdk3_*.deb' | head -1)
+[ -n "$runtime_deb" ] || fail "no libquelmarsdk3 package"
+if dpkg-deb -f "$runtime_deb" Depends | grep -qi gsoap; then
+  fail "libquelmarsdk3 depends on a gSOAP package: $(dpkg-deb -f "$runtime_deb" Depends)"
+fi
+"$src/tests/soap_host/check_exports.sh" "$lib/libQUELMARSDK.so.3" "$root/usr/include/QUELMARSDK.h" >/dev/null ||
+  fail "the packaged library's exports or needed libraries"
 
 # Every library an installed program or library needs lies in the packages or in a
 # package the holding package depends on.
@@ -51,7 +92,7 @@ for deb in "${debs[@]}"; do
     file=$root/${file#./}
     [ -f "$file" ] && [ ! -L "$file" ] && head -c 4 "$file" | grep -q ELF || continue
     for needed in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-      [ -e "$lib/$needed" ] && continue
+      [ -e "$lib/$needed" ] || [ -e "$standins/$needed" ] && continue
       path=$(awk -v n="$needed" '$1 == n && /x86-64/ {print $NF}' <<<"$cache" | sed -n 1p)
       [ -n "$path" ] || fail "${file#"$root"} needs $needed, which this machine lacks"
       # Debian 12 has merged /usr: the package lists the file under /usr or under /.
@@ -89,6 +130,18 @@ for exe in "$scratch/pc/quelmar_lane" "$scratch/fp/quelmar_lane"; do
   ldd "$exe" | grep -q "libQUELMARSDK.so.3 => $lib/" || fail "$exe does not load the unpacked library"
   ldd "$exe" | grep -q "not found" && fail "$exe: a library is not found"
 done
+
+# The maker's real library goes in front of its stand-in without a packaged file touched:
+# put in the private folder, it is the one loaded, and every packaged file is as shipped.
+maker=$lib/quelmarsdk/libZODuvavi.so
+cp "$standins/libZODuvavi.so" "$maker"   # stands for the maker's library here
+grep -q "libZODuvavi.so => $maker " <<<"$(ldd "$scratch/pc/quelmar_lane")" || fail "the library in front is not loaded"
+for deb in "${debs[@]}"; do
+  dpkg-deb -I "$deb" md5sums | (cd "$root" && md5sum --quiet -c -) || fail "a file of $(basename "$deb") changed"
+done
+rm "$maker"
+grep -q "libZODuvavi.so => $standins/libZODuvavi.so " <<<"$(ldd "$scratch/pc/quelmar_lane")" ||
+  fail "the stand-in is not loaded once the library in front is gone"
 "$root/usr/bin/quelmar-devsim" --port 0 --passages 1 --plates QM1234,ZX9876 \
   >"$scratch/devsim.out" 2>"$scratch/devsim.err" &
 sim=$!
@@ -109,4 +162,11 @@ grep -q "QM1234: on the allow list .*gate opened" "$scratch/lane.out" || fail "t
 grep -q "ZX9876: not on the allow list" "$scratch/lane.out" || fail "ZX9876 was let in"
 grep -q "logged out" "$scratch/lane.out" || fail "quelmar_lane did not log out"
 [ "$(find "$scratch/pictures" -name 'passage-*' | wc -l)" -eq 4 ] || fail "expected four pictures"
+# A host's wrong password, refused by the simulated device as the device refuses it: the
+# host sees the header's 11201.
+if "$scratch/fp/quelmar_demo" 127.0.0.1 "$port" admin not-the-password >"$scratch/wrong.out" 2>/dev/null; then
+  fail "a wrong password logged in"
+fi
+grep -q "QUELMAR_Login .*failed, last error 11201" "$scratch/wrong.out" ||
+  fail "a wrong password gave: $(grep -o 'QUELMAR_Login .*' "$scratch/wrong.out" | head -1)"
 echo "package_check: packages, layout, both builds and the lane run are good"

@@ -24,7 +24,7 @@ for suite in $suites; do
   "$dir/tests/$suite" >"$dir/runs/$suite.log" 2>&1 &
   pids+=($!)
 done
-status=0
+status=0 clean=0
 for i in "${!names[@]}"; do
   suite=${names[$i]}
   log="$dir/runs/$suite.log"
@@ -34,6 +34,8 @@ for i in "${!names[@]}"; do
     status=1
   else
     echo "tsan: $suite clean"
+    clean=$((clean + 1))
   fi
 done
+echo "tsan: $clean passed, $((${#names[@]} - clean)) failed, 0 skipped"
 exit $status

@@ -36,25 +36,10 @@ install_packages() {
   $sudo apt-get install -y -qq "${need[@]}" >/dev/null
 }
 
-# Debian's own sources of the dependencies, through a source list of our own in the build
-# tree: the machine's apt configuration is read, never changed.
+# Debian's own sources of the dependencies (the machine's apt configuration read, never
+# changed); the Linux build fetches its gSOAP source the same way.
 fetch_sources() {
-  [ -f "$DEPS/src/.fetched" ] && return
-  local apt=$DEPS/apt
-  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$DEPS/src"
-  local src
-  for src in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$src" ] && sed 's/^Types:.*$/Types: deb-src/' "$src" >"$apt/sources.list.d/$(basename "$src")"
-  done
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt/sources.list.d/main.list"
-  fi
-  local opts=(-o Dir::Etc::sourcelist=/dev/null -o "Dir::Etc::sourceparts=$apt/sources.list.d"
-              -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
-  log "fetching the source packages of curl, cjson, gsoap and libmicrohttpd"
-  apt-get "${opts[@]}" update -qq
-  (cd "$DEPS/src" && apt-get "${opts[@]}" source -qq curl cjson gsoap libmicrohttpd >"$DEPS/sources.log" 2>&1)
-  touch "$DEPS/src/.fetched"
+  "$SRC/scripts/debian_sources.sh" "$DEPS" curl cjson gsoap libmicrohttpd
 }
 
 srcdir() { find "$DEPS/src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -1; }
@@ -164,35 +149,72 @@ check_dll() {
 
 # The test programs as Windows programs under Wine, in a new prefix of this run, headless and
 # quiet. The first program starts Wine's services, which keep its standard output open, so
-# it is a throw-away one and not a test whose output ctest reads to the end. Left out here:
-# discovery_netns_test (Linux network namespaces), the benchmarks (POSIX baselines) and the
-# quelmar-devsim executable (POSIX signals); the simulated device is cross-built into the tests.
-# Also left out of the build (tests/CMakeLists.txt): lane_example_test and devsim_tool_test,
-# which run the lane example and the simulated device as child processes and stop them with
-# POSIX signals (program_run.h), and listener_hostile_test, whose hostile peers are raw POSIX
-# sockets (listener_peers.h).
+# it is a throw-away one and not a test whose output ctest reads to the end.
+# What Wine cannot run, and why; printed with every run. Programs left out of the build
+# (tests/CMakeLists.txt) or of the run here, then single tests by name.
+WINE_NOT_RUN_PROGRAMS=(
+  "discovery_netns_test|builds its test network out of Linux network namespaces"
+  "lane_example_test|runs the lane example as a child process and stops it with POSIX signals (program_run.h)"
+  "devsim_tool_test|runs quelmar-devsim as a child process and stops it with POSIX signals (program_run.h)"
+  "listener_hostile_test|its hostile peers are raw POSIX sockets (listener_peers.h)"
+  "quelmar-devsim|the executable waits for POSIX signals; the tests link the simulated device instead"
+  "the benchmarks|their baselines are POSIX calls"
+)
 # Wine binds a socket asked for 127.x.y.z on 127.0.0.1, so the discovery peers, each on a
 # loopback address of its own at one UDP port, share 127.0.0.1: the discovery suites run one
 # program at a time, and the tests that need two peers on one port, or the peer's own
-# address as the sender, are left out (every DiscoverySearch and DiscoveryMessages test, two
-# DiscoveryExports tests); they run on Linux.
+# address as the sender, are left out; they run on Linux.
 WINE_LEFT_OUT='^(DiscoverySearch|DiscoveryMessages)\.|^DiscoveryExports\.(RangeBoundIs2048AboveTheBegin|WholeNetworkAndOneAddressAnswersReachTheCallback)$'
+WINE_LEFT_OUT_WHY="their discovery peers need loopback addresses of their own (two peers on one port, or the peer's own address as the sender), which Wine binds as 127.0.0.1"
 
-run_tests() {
+print_not_run() {
+  local entry names
+  log "not run under Wine (they run on Linux):"
+  for entry in "${WINE_NOT_RUN_PROGRAMS[@]}"; do
+    printf '  %s: %s\n' "${entry%%|*}" "${entry#*|}"
+  done
+  names=$(ctest --test-dir "$BUILD/out" -N -R "$WINE_LEFT_OUT" </dev/null | sed -n 's/^ *Test *#[0-9]*: //p')
+  printf '  %s tests, %s:\n' "$(grep -c . <<<"$names" || true)" "$WINE_LEFT_OUT_WHY"
+  sed 's/^/    /' <<<"$names"
+}
+
+# The runs themselves; in a shell of their own, which may be in a network namespace.
+wine_tests() {
   export WINEPREFIX=$BUILD/wineprefix WINEARCH=win64 WINEDEBUG=-all
   # No debugger: a crashing test ends and fails instead of waiting in winedbg.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+  # Wine takes its code page for file names from the locale: without one (a bare system
+  # has no LANG) a non-ASCII name cannot be made. C.UTF-8 is in every Debian 12.
+  export LC_ALL=C.UTF-8
   unset DISPLAY
   rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
   wineserver -p
   trap 'wineserver -k || true' EXIT
   wine cmd /c exit </dev/null >/dev/null 2>&1
-  log "running the tests under Wine"
+  print_not_run   # ctest lists the tests by running each program under Wine
   local rc=0
-  ctest --test-dir "$BUILD/out" --output-on-failure -j "$TEST_JOBS" --timeout 300 -E '^Discovery' </dev/null || rc=1
-  ctest --test-dir "$BUILD/out" --output-on-failure -j 1 --timeout 300 -R '^Discovery' -E "$WINE_LEFT_OUT" \
+  "$SRC/scripts/run_ctest.sh" wine "$BUILD/out" -j "$TEST_JOBS" --timeout 300 -E '^Discovery' </dev/null || rc=1
+  "$SRC/scripts/run_ctest.sh" wine-discovery "$BUILD/out" -j 1 --timeout 300 -R '^Discovery' -E "$WINE_LEFT_OUT" \
     </dev/null || rc=1
   return $rc
+}
+
+# The discovery tests need UDP 3702 and the library's fixed port ranges, which any other
+# program of the machine may hold (a WS-Discovery responder, another run of these tests),
+# and Wine's 127.0.0.1 is shared by all: the run gets a network namespace of its own with
+# only loopback up, where one can be made (root and unshare), else the machine's network.
+run_tests() {
+  export SRC BUILD TEST_JOBS
+  local body
+  body="$(declare -p WINE_NOT_RUN_PROGRAMS WINE_LEFT_OUT WINE_LEFT_OUT_WHY)
+        $(declare -f log print_not_run wine_tests); wine_tests"
+  if unshare -n true 2>/dev/null && ip -V >/dev/null 2>&1; then
+    log "running the tests under Wine, in a network namespace of their own (loopback only)"
+    unshare -n -- bash -c "set -euo pipefail; ip link set lo up; $body"
+  else
+    log "running the tests under Wine on the machine's network: no network namespace can be made here"
+    bash -c "set -euo pipefail; $body"
+  fi
 }
 
 install_packages

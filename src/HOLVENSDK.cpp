@@ -157,7 +157,7 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetSDKVersion(char *pszVersion)
 QUELMAR_API int32_t QUELMAR_CALL QUELMAR_GetLastError(void)
 {
     CGateEntry entry;
-    CSigleObject *pGlobal = entry ? g_pSigleObject : nullptr;
+    CSigleObject *pGlobal = entry ? g_pSigleObject.get() : nullptr;
     return pGlobal != nullptr ? pGlobal->getLastError() : 0;
 }
 

@@ -118,6 +118,29 @@ private:
     CNetMedia *m_pSession;
 };
 
+// The end of a start, after its last use of the port: from here on the session is the
+// stops' to close, unless a stop asked meanwhile or the device was logged out. A logout
+// sweeps the registry after the device has left it, so a start that still saw the device
+// registered has its session found by that sweep; one that did not closes the session
+// here, as it does when a stop asked (the stop took the session out of the registry).
+ExportStatus SettleStart(void *lpUserID, CNetMedia &session, int32_t nStopped)
+{
+    CSigleObject *pGlobal = g_pSigleObject;
+    int32_t nCode = QUELMAR_ERR_MEDIA_DEVICE_NOT_FOUND;
+    if (CNetKEPO *pDevice = pGlobal->findDevice(lpUserID)) {
+        pGlobal->releaseObject(pDevice);
+        if (session.endOpening())
+            return 0;
+        nCode = nStopped;
+    }
+    session.closeByKind();
+    if (nCode == QUELMAR_ERR_MEDIA_DEVICE_NOT_FOUND)
+        pGlobal->eraseMediaHandle(&session);
+    WRITE_LOG(4, "Media start overtaken, closed what it opened, retcode : %d, lpUserID : %p, play handle : %p", nCode,
+              lpUserID, static_cast<void *>(&session));
+    return ExportStatus::Logged(nCode);
+}
+
 // Characters outside RFC 3986's unreserved set, written as %XX, so that a user name or
 // password cannot end the URL's user part early or name another host.
 std::string PercentEncode(const std::string &strText)
@@ -196,6 +219,7 @@ ExportStatus StartRealPlay(void *lpUserID, CNetKEPO &dev, int32_t dwStreamType, 
     pSession->setUserID(lpUserID);
     pSession->setChannel(MEDIA_CHANNEL);
     pSession->setMediaKind(MEDIA_KIND_LIVE);
+    pSession->beginOpening();
     const CSessionHold hold(pSession);
     pGlobal->addMedia(pSession);   // before the stream starts, so its first data finds it
     nRet = pSession->startRealPlay(strUrl, stPreview.dwLinkMode, hPlayWnd, stPreview.dwStreamOption);
@@ -213,6 +237,9 @@ ExportStatus StartRealPlay(void *lpUserID, CNetKEPO &dev, int32_t dwStreamType, 
         return ExportStatus::Logged(nRet);
     }
     pSession->setPlayDataCallBack(nullptr, 1, nullptr);
+    const ExportStatus stSettled = SettleStart(lpUserID, *pSession, LIVE.nNoSession);
+    if (!stSettled.ok())
+        return stSettled;
     WRITE_LOG(2, "Real play succeed, UserID :%p, chl : %d, stream type :%d, play handle : %p", lpUserID, MEDIA_CHANNEL,
               dwStreamType, static_cast<void *>(pSession));
     return 0;
@@ -248,6 +275,7 @@ ExportStatus StartVoice(void *lpUserID, CNetKEPO &dev, const VoiceStart &start, 
     pSession->setUserID(lpUserID);
     pSession->setChannel(MEDIA_CHANNEL);
     pSession->setMediaKind(start.nKind);
+    pSession->beginOpening();
     const CSessionHold hold(pSession);
     pGlobal->addMedia(pSession);
     nRet = pSession->openUrlForVoiceCom(strUrl, start.nMode);
@@ -261,6 +289,9 @@ ExportStatus StartVoice(void *lpUserID, CNetKEPO &dev, const VoiceStart &start, 
     }
     if (start.nKind == MEDIA_KIND_VOICE_TALK)
         pSession->setPlayDecodeAudioCB(pfCallBack, 1, pUser);
+    const ExportStatus stSettled = SettleStart(lpUserID, *pSession, QUELMAR_ERR_MEDIA_NO_VOICE_SESSION);
+    if (!stSettled.ok())
+        return stSettled;
     if (!start.pszSucceedChannel.empty())
         WRITE_LOG(2, start.pszSucceedChannel, MEDIA_CHANNEL, static_cast<void *>(pSession), lpUserID);
     else
@@ -286,14 +317,20 @@ int32_t TalkValue(void *lpUserID, const ExportTexts<0> &texts, const LogFormat<'
 
 namespace ns_Marobi {
 
-// The logout's stops: every live view and voice talk of the device, and the last error
-// as it was when it has none.
+// The logout's stops: every media session of the device, voice input included (a session
+// left behind would be found through the next device that gets the same address), and the
+// last error as it was when it has none.
 void stopMediaForLogout(const void *lpUserID)
 {
-    while (StopFirstSession(lpUserID, MEDIA_KIND_LIVE, STOP_REAL_PLAY_OK)) {
-    }
-    while (StopFirstSession(lpUserID, MEDIA_KIND_VOICE_TALK, STOP_VOICE_COM_OK)) {
-    }
+    static constexpr struct {
+        int32_t nKind;
+        LogFormat<'p'> pszSucceed;
+    } STOPS[] = {{MEDIA_KIND_LIVE, STOP_REAL_PLAY_OK},
+                 {MEDIA_KIND_VOICE_TALK, STOP_VOICE_COM_OK},
+                 {MEDIA_KIND_VOICE_INPUT, STOP_INPUT_VOICE_OK}};
+    for (const auto &stop : STOPS)
+        while (StopFirstSession(lpUserID, stop.nKind, stop.pszSucceed)) {
+        }
 }
 
 } // namespace ns_Marobi

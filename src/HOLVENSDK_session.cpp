@@ -132,13 +132,15 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Logout(void *lpUserID)
         pGlobal->removeKeepAliveDevice(lpUserID);
         pGlobal->removeReSubscribeDevice(lpUserID);
         QUELMAR_Unsubscribe(lpUserID);
-        // Its live views and voice talks end here; a device without one keeps the last error.
-        stopMediaForLogout(lpUserID);
         CNetKEPO *pDevice = pGlobal->takeDevice(lpUserID);
         if (pDevice == nullptr) {
             WRITE_LOG(4, "QUELMAR_Logout. Not find the device userID : %p", lpUserID);
             return ExportStatus::Logged(QUELMAR_ERR_DEVICE_NOT_FOUND);
         }
+        // Every media session of the device ends here, once the device has left the
+        // registry: a start running meanwhile has its session found here or sees the device
+        // gone and closes it itself. A device without sessions keeps the last error.
+        stopMediaForLogout(lpUserID);
         DetachSerialChannels(*pGlobal, lpUserID);   // they stay open until the host stops them
         pDevice->closeAllFindHandles();
         pDevice->logoutDevice();   // its failure does not keep the device

@@ -233,7 +233,24 @@ CNetMedia::CNetMedia() = default;
 // its port freed, before its last reference went.
 CNetMedia::~CNetMedia() = default;
 
+bool CNetMedia::endOpening()
+{
+    int32_t nStage = OPEN_RUNNING;
+    return m_nOpenStage.compare_exchange_strong(nStage, OPEN_DONE);
+}
+
 int32_t CNetMedia::stopPlay()
+{
+    int32_t nStage = OPEN_RUNNING;
+    if (m_nOpenStage.compare_exchange_strong(nStage, OPEN_STOP_ASKED) || nStage == OPEN_STOP_ASKED) {
+        WRITE_LOG(2, "Stop asked while the session opens, its start closes it, playHandle : %p",
+                  static_cast<void *>(this));
+        return CODE_OK;
+    }
+    return closeByKind();
+}
+
+int32_t CNetMedia::closeByKind()
 {
     switch (getMediaKind()) {
     case MEDIA_KIND_LIVE:
@@ -259,6 +276,18 @@ void CNetMedia::releasePort()
 {
     if (m_bPortOpen.exchange(false))
         ZODuvavi_FreePort(getPort());
+}
+
+void CNetMedia::closeInputStream()
+{
+    if (m_bInputOpen.exchange(false))
+        ZODuvavi_CloseInputStream(getPort());
+}
+
+void CNetMedia::closeVoiceService()
+{
+    if (m_bVoiceSvcOpen.exchange(false))
+        ZODuvavi_CloseVoiceSvc(getPort());
 }
 
 int32_t CNetMedia::allocPort()
@@ -310,7 +339,7 @@ int32_t CNetMedia::failStartStream(int32_t nCode, void *hWnd)
 {
     WRITE_LOG(4, "RM Start Stream fail, retcode : %d, deviceHandle : %p, chl : %d, ZODuvavi port : %d", nCode,
               m_lpUserID, m_dwChannel, getPort());
-    ZODuvavi_CloseInputStream(getPort());
+    closeInputStream();
     stopPlayOnWindow(hWnd);
     return toStreamError(nCode);
 }
@@ -348,6 +377,7 @@ int32_t CNetMedia::openUrl(const std::string &strUrl, int32_t nLinkMode, void *h
         stopPlayOnWindow(hWnd);
         return nRet;
     }
+    m_bInputOpen.store(true);
     int32_t nSessionNo = 0;
     int32_t nCode = ZOLT_RM_GetSpareSessionNo(&nSessionNo);
     if (nCode != CODE_OK)
@@ -431,15 +461,17 @@ int32_t CNetMedia::setPictureFluency(int32_t nFluency)
     return nRet;
 }
 
+// What is open says what there is to close, not the kind: a start's undo runs this too.
 int32_t CNetMedia::closeUrl()
 {
-    if (getMediaKind() == MEDIA_KIND_CLOSED)
-        return CODE_OK;
-    WRITE_LOG(2, "Close Url succeed, ZODuvavi port : %d, RM session ID : %d, playHandle : %p", getPort(),
-              getSessionNo(), static_cast<void *>(this));
-    stopStream();
-    ZODuvavi_StopRecord(getPort());
-    ZODuvavi_CloseInputStream(getPort());
+    if (m_bStreamOpen.load() || m_bInputOpen.load()) {
+        WRITE_LOG(2, "Close Url succeed, ZODuvavi port : %d, RM session ID : %d, playHandle : %p", getPort(),
+                  getSessionNo(), static_cast<void *>(this));
+        stopStream();
+        if (m_bPortOpen.load())
+            ZODuvavi_StopRecord(getPort());
+        closeInputStream();
+    }
     setMediaKind(MEDIA_KIND_CLOSED);
     return CODE_OK;
 }

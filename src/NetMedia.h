@@ -61,8 +61,17 @@ public:
         return m_bStreamOpen.load() && m_dwStreamSessionNo.load() == nSessionNo;
     }
 
-    // Closes the session by its kind: 0, or -1 for a session of no known kind.
+    // A start marks the session before it registers it and settles it once it has made its
+    // last use of the port: a stop in between only asks (the start still uses what it
+    // opened), and the start then closes the session itself. False from endOpening: a stop
+    // asked, and the session is the start's to close.
+    void beginOpening() { m_nOpenStage.store(OPEN_RUNNING); }
+    bool endOpening();
+    // Closes the session by its kind (0, or -1 for a session of no known kind), or, while a
+    // start opens it, asks that start to (0).
     int32_t stopPlay();
+    // What stopPlay closes by, for the start that owns the close.
+    int32_t closeByKind();
 
     // live view
     int32_t startRealPlay(const std::string &strUrl, int32_t nLinkMode, void *hWnd, int32_t nStreamOption);
@@ -118,8 +127,13 @@ private:
     int32_t failStartStream(int32_t nCode, void *hWnd);
     int32_t openVoiceService(int32_t nMode, uint16_t usPort);
     void stopPlayOnWindow(void *hWnd);
+    // Each gives back what its flag says is open, once.
     void stopStream();
     void releasePort();
+    void closeInputStream();
+    void closeVoiceService();
+
+    enum OpenStage : int32_t { OPEN_DONE, OPEN_RUNNING, OPEN_STOP_ASKED };
 
     void *m_lpUserID = nullptr;
     int32_t m_dwChannel = 0;
@@ -128,6 +142,9 @@ private:
     std::atomic<int32_t> m_dwStreamSessionNo{0};
     std::atomic<bool> m_bPortOpen{false};
     std::atomic<bool> m_bStreamOpen{false};
+    std::atomic<bool> m_bInputOpen{false};
+    std::atomic<bool> m_bVoiceSvcOpen{false};
+    std::atomic<int32_t> m_nOpenStage{OPEN_DONE};
     uint8_t m_byStreamInfo[64] = {0};
     // The pair each slot holds, and every pair ever handed to the player: the player may
     // still be calling with a replaced one while a setter returns, so they all live until
@@ -158,8 +175,8 @@ uint32_t streamErrorEvent(int32_t nErrorType);
 void initMediaModules(int32_t nChannels);
 void shutMediaModules();
 
-// QUELMAR_Logout's stops: every live view and voice talk of the device, leaving the last
-// error as it is (in src/HOLVENSDK_media.cpp).
+// QUELMAR_Logout's stops: every media session of the device, leaving the last error as it
+// is (in src/HOLVENSDK_media.cpp).
 void stopMediaForLogout(const void *lpUserID);
 
 // Local UDP ports for voice streams: the next even candidate, and a candidate found free

@@ -99,6 +99,7 @@ int32_t CNetMedia::openVoiceService(int32_t nMode, uint16_t usPort)
         releasePort();
         return nRet;
     }
+    m_bVoiceSvcOpen.store(true);
     int32_t nRet = openSound();
     if (nRet != CODE_OK)
         WRITE_LOG(4, "play sound failed, retcode : %d", nRet);
@@ -106,7 +107,7 @@ int32_t CNetMedia::openVoiceService(int32_t nMode, uint16_t usPort)
         WRITE_LOG(4, "Open mic failed, retcode : %d", nRet);
     if (nRet != CODE_OK) {
         stopStream();
-        ZODuvavi_CloseVoiceSvc(nPort);
+        closeVoiceService();
         releasePort();
         return nRet;
     }
@@ -115,16 +116,17 @@ int32_t CNetMedia::openVoiceService(int32_t nMode, uint16_t usPort)
     return CODE_OK;
 }
 
+// As closeUrl: what is open says what there is to close.
 int32_t CNetMedia::closeUrlForVoiceCom()
 {
-    if (getMediaKind() == MEDIA_KIND_CLOSED)
-        return CODE_OK;
-    WRITE_LOG(2, "Close Url for voice communication succeed, ZODuvavi port : %d, RM session ID : %d, playHandle : %p",
-              getPort(), getSessionNo(), static_cast<void *>(this));
-    closeSound();   // a failure is logged there and changes nothing here
-    stopStream();
-    ZODuvavi_CloseVoiceSvc(getPort());
-    freePort();
+    if (m_bPortOpen.load()) {
+        WRITE_LOG(2, "Close Url for voice communication succeed, ZODuvavi port : %d, RM session ID : %d, playHandle : %p",
+                  getPort(), getSessionNo(), static_cast<void *>(this));
+        closeSound();   // a failure is logged there and changes nothing here
+        stopStream();
+        closeVoiceService();
+        freePort();
+    }
     setMediaKind(MEDIA_KIND_CLOSED);
     return CODE_OK;
 }

@@ -157,7 +157,7 @@ int32_t RunDevice(const void *lpUserID, const ExportTexts<N> &texts, const void 
                   Fn &&fn)
 {
     CGateEntry entry;
-    CSigleObject *pGlobal = entry ? g_pSigleObject : nullptr;
+    CSigleObject *pGlobal = entry ? g_pSigleObject.get() : nullptr;
     if (pGlobal == nullptr)
         return 0;
     if (!Present(lpUserID, texts.pszNullHandle) || !RecordsPresent(texts.apszNullRecord.data(), apRecords, N))

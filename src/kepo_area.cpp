@@ -106,6 +106,58 @@ std::string RedactCredentials(const std::string &strText)
     return strOut;
 }
 
+namespace {
+
+// The JSON document from the reply's first '{' on; null when the text holds no braces or
+// no document there.
+cJSON *ParseReplyDocument(const char *pszReply)
+{
+    const char *pszOpen = strchr(pszReply, '{');
+    if (pszOpen == nullptr || strchr(pszReply, '}') == nullptr)
+        return nullptr;
+    return cJSON_Parse(pszOpen);
+}
+
+// The envelope's code: "ResponseCode", where 5 (no such user) is final, then "StatusCode"
+// over it; -1 when neither member is there.
+struct EnvelopeCode {
+    int32_t nCode = QUELMAR_ERR_GENERAL;
+    bool bPresent = false;
+    bool bNoUser = false;
+};
+
+EnvelopeCode ReadCode(const cJSON *pResponse)
+{
+    EnvelopeCode stCode;
+    if (cJSON_GetObjectItem(pResponse, "ResponseCode") != nullptr) {
+        stCode.bPresent = true;
+        stCode.nCode = CODE_OK;
+        GetJsonInt32(pResponse, "ResponseCode", stCode.nCode);
+        if (stCode.nCode == CODE_REPLY_NO_USER) {
+            stCode.bNoUser = true;
+            return stCode;
+        }
+    }
+    if (cJSON_GetObjectItem(pResponse, "StatusCode") != nullptr) {
+        stCode.bPresent = true;
+        GetJsonInt32(pResponse, "StatusCode", stCode.nCode);
+    }
+    return stCode;
+}
+
+} // namespace
+
+bool ReadEnvelopeCode(const char *pszReply, int32_t &nCode)
+{
+    cJSON *pDoc = pszReply != nullptr ? ParseReplyDocument(pszReply) : nullptr;
+    const cJSON *pResponse = pDoc != nullptr ? cJSON_GetObjectItem(pDoc, "Response") : nullptr;
+    const EnvelopeCode stCode = pResponse != nullptr ? ReadCode(pResponse) : EnvelopeCode();
+    cJSON_Delete(pDoc);
+    if (stCode.bPresent)
+        nCode = stCode.nCode;
+    return stCode.bPresent;
+}
+
 int32_t ParseResponse(const char *pszReply, KepoReply &reply)
 {
     reply.reset();
@@ -113,11 +165,7 @@ int32_t ParseResponse(const char *pszReply, KepoReply &reply)
         WRITE_LOG(4, "Parse response, Invalid param.RetBuf : %p", static_cast<const void *>(pszReply));
         return QUELMAR_ERR_INVALID_PARAM;
     }
-    int32_t nCode = QUELMAR_ERR_GENERAL;
-    const char *pszOpen = strchr(pszReply, '{');
-    cJSON *pDoc = nullptr;
-    if (pszOpen != nullptr && strchr(pszReply, '}') != nullptr)
-        pDoc = cJSON_Parse(pszOpen);
+    cJSON *pDoc = ParseReplyDocument(pszReply);
     if (pDoc == nullptr) {
         WRITE_LOG(4, "Parse response message fail, RetBuf : %s", RedactCredentials(pszReply).c_str());
         return QUELMAR_ERR_BAD_REPLY;
@@ -127,17 +175,13 @@ int32_t ParseResponse(const char *pszReply, KepoReply &reply)
         cJSON_Delete(pDoc);
         return QUELMAR_ERR_BAD_REPLY;
     }
-    if (cJSON_GetObjectItem(pResponse, "ResponseCode") != nullptr) {
-        nCode = CODE_OK;
-        GetJsonInt32(pResponse, "ResponseCode", nCode);
-        if (nCode == CODE_REPLY_NO_USER) {
-            WRITE_LOG(4, "Parse response, Get ResponseCode: %d", nCode);
-            cJSON_Delete(pDoc);
-            return CODE_REPLY_NO_USER;
-        }
+    const EnvelopeCode stCode = ReadCode(pResponse);
+    const int32_t nCode = stCode.nCode;
+    if (stCode.bNoUser) {
+        WRITE_LOG(4, "Parse response, Get ResponseCode: %d", nCode);
+        cJSON_Delete(pDoc);
+        return CODE_REPLY_NO_USER;
     }
-    if (cJSON_GetObjectItem(pResponse, "StatusCode") != nullptr)
-        GetJsonInt32(pResponse, "StatusCode", nCode);
     if (nCode != CODE_OK && nCode != QUELMAR_ERR_AUTH && nCode != CODE_REPLY_LOGIN_LOCKED &&
         nCode != CODE_REPLY_PARTIAL) {
         cJSON_Delete(pDoc);
@@ -206,7 +250,7 @@ int32_t KepoTransfer::send(const KepoCall &call, std::string &strOut) const
     if (m_enKind == Kind::Download)
         return httpGetFileByHeader(strUrl, strHeader, m_pszFile, strOut);
     if (m_enKind == Kind::Upload)
-        return httpPostFileByForm(strUrl, strHeader, m_pszFile, strOut);
+        return httpPostFileByForm(strUrl, strHeader, m_pszFile, strOut, m_pOutcome);
     static const std::string s_strEmpty;
     const std::string &strBody = m_pstrBody != nullptr ? *m_pstrBody : s_strEmpty;
     switch (call.pRequest->enMethod) {

@@ -15,6 +15,8 @@ struct cJSON;
 
 namespace ns_Marobi {
 
+struct HttpUploadOutcome;
+
 constexpr size_t AUTH_CACHE_VALUE_MAX = 63;
 
 struct KepoAuthCache {
@@ -53,6 +55,10 @@ struct KepoReply {
     void reset();
 };
 int32_t ParseResponse(const char *pszReply, KepoReply &reply);
+// The code of the reply's "Response" envelope, read as ParseResponse reads it, for a reply
+// that need not carry one (a file upload's): false, nCode untouched and nothing logged when
+// the text holds no envelope with a "ResponseCode" or "StatusCode".
+bool ReadEnvelopeCode(const char *pszReply, int32_t &nCode);
 // A device text with every credential it may carry blanked out, for the log: the user part
 // of a URL ("scheme://user:password@") and the values of "LoginName", "PIN" and "Password"
 // (a stream-URL reply hands out such a pair).
@@ -120,11 +126,18 @@ struct KepoCall {
 // What an exchange moves: a text request (the method's HTTP function, with the body when
 // there is one), a download into a file, or a multipart upload of a file (part "file",
 // 300 s). An upload's file that cannot be opened fails with 102 before anything is sent.
+// An upload given an outcome record fills it at every send, so after the exchange it tells
+// the last answer's HTTP status and whether the file went out whole.
 class KepoTransfer {
 public:
     static KepoTransfer text(const std::string *pstrBody) { return KepoTransfer(Kind::Text, pstrBody, nullptr); }
     static KepoTransfer download(const char *pszFile) { return KepoTransfer(Kind::Download, nullptr, pszFile); }
-    static KepoTransfer upload(const char *pszFile) { return KepoTransfer(Kind::Upload, nullptr, pszFile); }
+    static KepoTransfer upload(const char *pszFile, HttpUploadOutcome *pOutcome = nullptr)
+    {
+        KepoTransfer transfer(Kind::Upload, nullptr, pszFile);
+        transfer.m_pOutcome = pOutcome;
+        return transfer;
+    }
     int32_t check() const;
     int32_t send(const KepoCall &call, std::string &strOut) const;
 private:
@@ -136,6 +149,7 @@ private:
     Kind m_enKind;
     const std::string *m_pstrBody;
     const char *m_pszFile;
+    HttpUploadOutcome *m_pOutcome = nullptr;
 };
 
 class CKepoArea : public CKepoBase {

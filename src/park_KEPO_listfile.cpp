@@ -8,6 +8,7 @@
 
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
+#include "common/bp/http.h"
 #include "platform/os.h"
 #include "src/sdk_codes.h"
 
@@ -119,8 +120,10 @@ int32_t CKepoPark::exportBlockAllowListFile(const void *pcUserID, const char *pc
     return CODE_OK;
 }
 
-// Deviates from the template: the device's answer is not read beyond a challenge, so a
-// completed transfer is success.
+// Deviates from the template: the answer need not carry an envelope. After the exchange
+// (and its one resend) the device's refusal counts: a non-zero envelope code is its own,
+// then a file that did not go out whole, or a status other than 2xx, fails; a 2xx answer
+// without an envelope is success, as devices may answer so.
 int32_t CKepoPark::importBlockAllowListFile(const void *pcUserID, const char *pcFilePath)
 {
     if (pcFilePath == nullptr) {
@@ -129,12 +132,29 @@ int32_t CKepoPark::importBlockAllowListFile(const void *pcUserID, const char *pc
         return QUELMAR_ERR_INVALID_PARAM;
     }
     const ListFilePaths *pPaths = nullptr;
-    const int32_t nRet = checkListFile(pcFilePath, UNKNOWN_NAME, &pPaths);
+    int32_t nRet = checkListFile(pcFilePath, UNKNOWN_NAME, &pPaths);
     if (nRet != CODE_OK)
         return nRet;
     KepoCall call;
     openCall(UPLOAD, pPaths->pszUpload, getLoginInfo(), copyAuthCache(), call);
-    return exchange(call, KepoTransfer::upload(pcFilePath));
+    HttpUploadOutcome outcome;
+    nRet = exchange(call, KepoTransfer::upload(pcFilePath, &outcome));
+    if (nRet != CODE_OK)
+        return nRet;
+    int32_t nCode = CODE_OK;
+    if (ReadEnvelopeCode(call.strReply.c_str(), nCode) && nCode != CODE_OK) {
+        WRITE_LOG(4, "Post list file refused by the device, retcode : %d, url : %s", nCode, call.strUrl.c_str());
+        return nCode;
+    }
+    if (!outcome.bComplete) {
+        WRITE_LOG(4, "Post list file fail, the file was not sent whole, url : %s", call.strUrl.c_str());
+        return QUELMAR_ERR_GENERAL;
+    }
+    if (outcome.lStatus < 200 || outcome.lStatus > 299) {
+        WRITE_LOG(4, "Post list file fail, http status : %ld, url : %s", outcome.lStatus, call.strUrl.c_str());
+        return QUELMAR_ERR_GENERAL;
+    }
+    return CODE_OK;
 }
 
 } // namespace ns_Marobi

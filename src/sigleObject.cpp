@@ -12,7 +12,7 @@
 
 namespace ns_Marobi {
 
-CSigleObject *g_pSigleObject = nullptr;
+CGlobalPointer g_pSigleObject;
 
 namespace {
 

@@ -155,8 +155,28 @@ private:
     std::atomic<int32_t> m_nLastError;
 };
 
-// The process-wide pointer: set by QUELMAR_Init, emptied by QUELMAR_Cleanup.
-extern CSigleObject *g_pSigleObject;
+// The process-wide pointer: set by QUELMAR_Init, emptied by QUELMAR_Cleanup. Init sets it
+// while calls that passed the reopened gate may be reading it, so the store releases the
+// object it publishes and every read acquires it: a reader that finds the pointer finds the
+// object whole. Used as the plain pointer it stands for.
+class CGlobalPointer {
+public:
+    constexpr CGlobalPointer() = default;
+    CGlobalPointer(const CGlobalPointer &) = delete;
+    CGlobalPointer &operator=(const CGlobalPointer &) = delete;
+    CGlobalPointer &operator=(CSigleObject *pObject)
+    {
+        m_pObject.store(pObject, std::memory_order_release);
+        return *this;
+    }
+    CSigleObject *get() const { return m_pObject.load(std::memory_order_acquire); }
+    operator CSigleObject *() const { return get(); }
+    CSigleObject *operator->() const { return get(); }
+    CSigleObject &operator*() const { return *get(); }
+private:
+    std::atomic<CSigleObject *> m_pObject{nullptr};
+};
+extern CGlobalPointer g_pSigleObject;
 
 } // namespace ns_Marobi
 

@@ -222,6 +222,62 @@ TEST_F(CleanupRace, CleanupEndsTransfersInFlightAtOnce)
     ns_Marobi::setKeepAlivePeriodForTest(15000);
 }
 
+// Host threads calling exports while another runs Cleanup and then Init, round after round:
+// a call that comes in as Init makes the new global object finds it whole or finds none,
+// and stores nothing but its own code (under ThreadSanitizer: the object is published with
+// the ordering its readers need).
+TEST_F(CleanupRace, CallsMeetingInitFindTheGlobalObjectWholeOrNotAtAll)
+{
+    ASSERT_EQ(QUELMAR_Init(), 1);
+    std::atomic<bool> bStop{false};
+    std::atomic<int64_t> nFound{0};
+    std::atomic<int64_t> nStrange{0};
+    int nUnknown = 0;
+    const std::vector<std::function<void()>> calls = {
+        [&] {
+            // Refused with 101200 while an object is there, with nothing stored while none is.
+            if (QUELMAR_Trigger(&nUnknown) != 0)
+                ++nStrange;
+            const int32_t nError = QUELMAR_GetLastError();
+            if (nError == QUELMAR_ERR_DEVICE_NOT_FOUND)
+                ++nFound;
+            else if (nError != 0 && nError != QUELMAR_ERR_INVALID_PARAM)
+                ++nStrange;
+        },
+        [&] {
+            if (QUELMAR_Trigger(nullptr) != 0)
+                ++nStrange;
+        },
+        [&] {
+            char szVersion[QUELMAR_VERSION_LEN] = {};
+            if (QUELMAR_GetSDKVersion(szVersion) == 1 && strcmp(szVersion, "ZARAZIDI305V64I02V230926") != 0)
+                ++nStrange;
+        },
+        [&] { QUELMAR_SetExceptionCallBack(OnException, nullptr); },
+    };
+    std::vector<std::thread> threads;
+    for (int n = 0; n < 2; ++n) {
+        for (const std::function<void()> &fn : calls) {
+            threads.emplace_back([&bStop, fn] {
+                while (!bStop.load())
+                    fn();
+            });
+        }
+    }
+    for (int nRound = 0; nRound < 20; ++nRound) {
+        EXPECT_EQ(QUELMAR_Cleanup(), 1);
+        EXPECT_EQ(QUELMAR_Init(), 1);
+    }
+    bStop.store(true);
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_GT(nFound.load(), 0);
+    EXPECT_EQ(nStrange.load(), 0);
+    EXPECT_EQ(QUELMAR_Trigger(&nUnknown), 0);
+    EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_DEVICE_NOT_FOUND);
+    EXPECT_EQ(QUELMAR_Cleanup(), 1);
+}
+
 // The gate alone: while Cleanup holds it closed a call fails at once, sends nothing and
 // stores no code; once it opens again the same call goes through.
 TEST_F(CleanupRace, ClosedGateRefusesCallsWithoutTouchingTheDevice)

@@ -3,9 +3,12 @@
 #ifndef QUELMAR_TESTS_DISCOVERY_PEER_H
 #define QUELMAR_TESTS_DISCOVERY_PEER_H
 
+#include <gtest/gtest.h>
+
 #include "test_sys.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -36,7 +39,7 @@ public:
     // A reply for one received datagram: the texts to send back at once (may be none).
     using Responder = std::function<std::vector<std::string>(const std::string &strRequest)>;
 
-    explicit CDiscoveryPeer(const std::string &strAddr, uint16_t wPort = 3702) : m_strAddr(strAddr)
+    explicit CDiscoveryPeer(const std::string &strAddr, uint16_t wPort = 3702) : m_strAddr(strAddr), m_wPort(wPort)
     {
         m_fd = socket(AF_INET, SOCK_DGRAM, 0);
         struct sockaddr_in addr;
@@ -45,6 +48,11 @@ public:
         addr.sin_port = htons(wPort);
         addr.sin_addr.s_addr = inet_addr(strAddr.c_str());
         m_bBound = bind(m_fd, reinterpret_cast<struct sockaddr *>(&addr), sizeof(addr)) == 0;
+#ifdef _WIN32
+        m_strBindError = m_bBound ? "" : "Winsock error " + std::to_string(WSAGetLastError());
+#else
+        m_strBindError = m_bBound ? "" : strerror(errno);
+#endif
         m_thread = std::thread([this] { Run(); });
     }
     ~CDiscoveryPeer()
@@ -53,7 +61,19 @@ public:
         m_thread.join();
         testsys::CloseSocket(m_fd);
     }
-    bool bound() const { return m_bBound; }
+    // A failure names the address and port: most often another program of the machine holds
+    // the well-known port, which is no fault of the library.
+    ::testing::AssertionResult bound() const
+    {
+        if (m_bBound)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "UDP " << m_strAddr << ":" << m_wPort << " cannot be bound ("
+                                             << m_strBindError << "); is another program holding the port?"
+#ifdef _WIN32
+                                             << " (Wine binds every 127.x.y.z as 127.0.0.1)"
+#endif
+            ;
+    }
     const std::string &address() const { return m_strAddr; }
     void SetResponder(Responder fn)
     {
@@ -114,8 +134,10 @@ private:
     }
 
     std::string m_strAddr;
+    uint16_t m_wPort;
     int m_fd = -1;
     bool m_bBound = false;
+    std::string m_strBindError;
     std::atomic<bool> m_bStop{false};
     std::atomic<uint16_t> m_wLastPort{0};
     std::mutex m_mtx;

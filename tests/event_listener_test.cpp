@@ -339,17 +339,25 @@ TEST_P(IdleRequestTest, GivenUpAfterFiveSecondsAndTheListenerGoesOn)
     ASSERT_TRUE(stalled.Connected());
     const Clock::time_point t0 = Clock::now();
     stalled.Send(strBytes);
-    // A second device posts meanwhile; it is served once the first is given up.
-    auto next = std::async(std::launch::async, [] {
+    // A second device posts meanwhile and is served at once.
+    Clock::time_point tServed;
+    auto next = std::async(std::launch::async, [&tServed] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        return devsim::Device::SendRaw(ListenerPort(), evt::HttpRequest(evt::kKeepAlivePath, "{}"), 9000);
+        std::string strReply = devsim::Device::SendRaw(ListenerPort(), evt::HttpRequest(evt::kKeepAlivePath, "{}"), 30000);
+        tServed = Clock::now();
+        return strReply;
     });
-    ASSERT_TRUE(g_calls.WaitFor(1, 9000));
+    // Long waits: they only keep a fault from hanging the run. The bounds below are what
+    // is checked, and a loaded machine (Wine's server above all) may delay the listener.
+    ASSERT_TRUE(g_calls.WaitFor(1, 30000));
     const Call call = g_calls.Items()[0];
-    EXPECT_GE(call.t - t0, std::chrono::milliseconds(4800));
-    EXPECT_LT(call.t - t0, std::chrono::milliseconds(7000));
-    EXPECT_EQ(call.strText, strBytes);
     EXPECT_EQ(next.get(), evt::PreparedReply());
+    EXPECT_GE(call.t - t0, std::chrono::milliseconds(4800));
+    // The listener reads the first request (where its 5 s begin) no later than the second,
+    // which it read before the second device had its answer: so the given-up request comes
+    // within 5 s of that answer and some slack, however late a busy listener was to read.
+    EXPECT_LT(call.t - tServed, std::chrono::milliseconds(6800));
+    EXPECT_EQ(call.strText, strBytes);
     ExpectServing();
 }
 

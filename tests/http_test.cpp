@@ -388,6 +388,20 @@ const Function DOWNLOAD = {"httpGetFileByHeader",
 const std::string AUTH_LINE = "Authorization: Digest username=\"admin\", realm=\"r\", nonce=\"n\"";
 const std::string JSON_TYPE = "Content-Type: application/json";
 
+// Each of the seven functions with an argument it can send: a body, a file to upload
+// (written here) or a file to download into, named after strStem.
+struct FunctionCall {
+    Function fn;
+    std::string strArg;
+};
+
+std::vector<FunctionCall> SevenCalls(const std::string &strStem)
+{
+    WriteFile(TempPath(strStem + ".bin"), "abc");
+    return {{GET, ""}, {POST, "{}"}, {PUT, ""}, {PUT_BODY, "{}"}, {DEL, "{}"},
+            {FORM, TempPath(strStem + ".bin")}, {DOWNLOAD, TempPath(strStem + ".out")}};
+}
+
 } // namespace
 
 // The five text functions on the wire and in the out text, against a Digest challenge
@@ -504,14 +518,7 @@ TEST(HttpText, ExpectSuppressedForPostAndPut)
 // line: no blank header, no dangling name.
 TEST(HttpText, EmptyHeaderLineSendsNoHeader)
 {
-    WriteFile(TempPath("empty_probe.bin"), "abc");
-    struct Case {
-        Function fn;
-        std::string strArg;
-    };
-    const Case cases[] = {{GET, ""}, {POST, "{}"}, {PUT, ""}, {PUT_BODY, "{}"}, {DEL, "{}"},
-                          {FORM, TempPath("empty_probe.bin")}, {DOWNLOAD, TempPath("empty_probe.out")}};
-    for (const Case &c : cases) {
+    for (const FunctionCall &c : SevenCalls("empty_probe")) {
         SCOPED_TRACE(c.fn.pszName);
         RawServer server({Response("200 OK", {}, "{}")});
         std::string strOut;
@@ -524,6 +531,38 @@ TEST(HttpText, EmptyHeaderLineSendsNoHeader)
         vecWithout.erase(vecWithout.begin() + IndexOf(vecWithout, "X-Probe"));
         EXPECT_EQ(HeaderNames(wEmpty), vecWithout);
         EXPECT_EQ(IndexOf(wEmpty.vecHeaders, ""), -1);
+    }
+}
+
+// The host's proxy settings decide nothing: every function goes straight to the device,
+// whichever variable names a proxy (a dead port here, which no request could pass).
+TEST(HttpProxy, EnvironmentProxiesAreNotTaken)
+{
+    constexpr const char *kDead = "http://127.0.0.1:9";
+    struct Env {
+        const char *pszName;
+        std::vector<std::pair<const char *, const char *>> vars;
+    };
+    const Env envs[] = {
+        {"http_proxy", {{"http_proxy", kDead}}},
+        {"HTTPS_PROXY", {{"HTTPS_PROXY", kDead}, {"https_proxy", kDead}}},
+        {"ALL_PROXY", {{"ALL_PROXY", kDead}}},
+        {"all_proxy socks", {{"all_proxy", "socks5://127.0.0.1:9"}}},
+        {"no_proxy naming another host", {{"http_proxy", kDead}, {"no_proxy", "device.example"}}},
+        {"no_proxy empty", {{"ALL_PROXY", kDead}, {"no_proxy", ""}, {"NO_PROXY", ""}}},
+    };
+    const std::vector<FunctionCall> calls = SevenCalls("proxy_probe");
+    for (const Env &env : envs) {
+        SCOPED_TRACE(env.pszName);
+        testsys::ScopedEnv scoped(env.vars);
+        RawServer server({Response("200 OK", {}, "{}")});
+        size_t nExpected = 0;
+        for (const FunctionCall &c : calls) {
+            SCOPED_TRACE(c.fn.pszName);
+            std::string strOut;
+            EXPECT_EQ(c.fn.call(server.Url(), AUTH_LINE, c.strArg, strOut), 0);
+            EXPECT_EQ(server.Requests().size(), ++nExpected);
+        }
     }
 }
 
@@ -694,8 +733,11 @@ TEST(HttpForm, UploadSendsFilePart)
     const std::string strResponse = Response("401 Unauthorized", {strChallenge}, "{}");
     RawServer server({strResponse});
     std::string strOut;
-    EXPECT_EQ(httpPostFileByForm(server.Url(), AUTH_LINE, strFile.c_str(), strOut), 0);
+    HttpUploadOutcome outcome;
+    EXPECT_EQ(httpPostFileByForm(server.Url(), AUTH_LINE, strFile.c_str(), strOut, &outcome), 0);
     EXPECT_EQ(strOut, strChallenge + "\r\n" + strResponse);
+    EXPECT_TRUE(outcome.bComplete);
+    EXPECT_EQ(outcome.lStatus, 401);
 
     Wire w = ParseWire(server.Request());
     EXPECT_EQ(w.strRequestLine, "POST /KEPO/V1.0/Test HTTP/1.1");
@@ -713,17 +755,21 @@ TEST(HttpForm, UploadSendsFilePart)
 }
 
 // A file libcurl cannot read ends the transfer with its read error (26) once the body is
-// due; that counts as done, and the caller judges the reply text.
+// due; that counts as done, and the outcome record tells the caller.
 TEST(HttpForm, UnreadableFileCountsAsDone)
 {
     RawServer server({""}, true);
     const std::string strLog = "httpPostFileByForm, Http curl perform fail.";
     const int nLogBefore = LogCount(strLog);
     std::string strOut;
+    HttpUploadOutcome outcome;
+    outcome.bComplete = true;
     const auto tStart = std::chrono::steady_clock::now();
-    EXPECT_EQ(httpPostFileByForm(server.Url(), "", TempPath("no_such_file.bin").c_str(), strOut), 0);
+    EXPECT_EQ(httpPostFileByForm(server.Url(), "", TempPath("no_such_file.bin").c_str(), strOut, &outcome), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(3));
     EXPECT_EQ(LogCount(strLog), nLogBefore);
+    EXPECT_FALSE(outcome.bComplete);   // the caller learns the file did not go out
+    EXPECT_EQ(outcome.lStatus, -1);
     // The server records the request once it sees the client close, which may come just
     // after the call has returned.
     const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);

@@ -2,9 +2,11 @@
 // a file (and what a refused one leaves), the multipart upload, and the one resend.
 #include "list_fixture.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include "test_sys.h"
 
@@ -195,6 +197,69 @@ TEST_F(ListFileTest, UploadSendsThePartFileWithTheExactBytesAndResendsOnceOnACha
     m_dev.AddOverride("POST", kBlockUpload, o.BeforeAuth());
     QUELMAR_ImportBlockAllowListFile(m_lpUser, file.string().c_str());
     EXPECT_EQ(m_dev.Count("POST", kBlockUpload), 2u);
+}
+
+// What the device answers the upload (after the strict device's one challenge) decides: its
+// envelope's code when that is not 0, else a status other than 2xx fails; a 2xx answer
+// without an envelope is success. A file that did not go out whole fails too: here the
+// resend finds it gone once the part's headers are on the wire (libcurl's read error).
+TEST_F(ListFileTest, TheDevicesAnswerAndTheWholeFileDecideTheUpload)
+{
+    const fs::path file = m_dir / "GateAllowlist.csv";
+    std::atomic<bool> bRemoved{false};
+    const auto answer = [this](Override o) { return [this, o] { m_dev.AddOverride("POST", kAllowUpload, o); }; };
+    // A device that takes the cached nonce answers the first send: it loses the file and
+    // challenges, so the resend cannot read it. A call before leaves a nonce of the lenient
+    // device in the cache.
+    const auto loseFile = [this, &file, &bRemoved] {
+        m_dev.SetAuthMode(devsim::AuthMode::DigestLenient);
+        ASSERT_EQ(QUELMAR_Trigger(m_lpUser), 1);
+        m_dev.Route("POST", kAllowUpload, [&file, &bRemoved](const devsim::Request &req) {
+            std::error_code ec;
+            bRemoved = fs::remove(file, ec);
+            return devsim::ChallengeAgain(req);
+        });
+    };
+    Override challenge = Override::Status(401);
+    challenge.reply.headers = {{"WWW-Authenticate", "Digest realm=\"KEPO Device\", nonce=\"abc\", qop=\"auth\""}};
+    const std::string strUrl = "HTTP://127.0.0.1:" + std::to_string(m_dev.Port()) + kAllowUpload;
+    const std::string strRefused = "Post list file refused by the device, retcode : 60000, url : " + strUrl;
+    const auto status = [&strUrl](int nStatus) {
+        return "Post list file fail, http status : " + std::to_string(nStatus) + ", url : " + strUrl;
+    };
+    struct Case {
+        const char *pszName;
+        std::function<void()> serve;
+        int32_t nError;        // 0: the import succeeds
+        std::string strLog;    // the line of its failure
+    } cases[] = {
+        {"500 with code 60000", answer(Override::Status(500, devsim::Envelope(60000))), 60000, strRefused},
+        {"200 with code 60000", answer(Override::Body(devsim::Envelope(60000))), 60000, strRefused},
+        {"200 with code 0", answer(Override::Body(devsim::Envelope(0))), 0, ""},
+        {"200 without envelope", answer(Override::Status(200, "done")), 0, ""},
+        {"204 empty", answer(Override::Status(204)), 0, ""},
+        {"200 with an envelope without code", answer(Override::Body("{\"Response\":{}}")), 0, ""},
+        {"500 without envelope", answer(Override::Status(500, "Internal Server Error")), -1, status(500)},
+        {"500 with code 0", answer(Override::Status(500, devsim::Envelope(0))), -1, status(500)},
+        {"challenged again", answer(challenge.BeforeAuth()), -1, status(401)},
+        {"file not sent whole", loseFile, -1, "Post list file fail, the file was not sent whole, url : " + strUrl},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        WriteFile(file, "Plate\r\nA1\r\n");
+        m_dev.ClearOverrides();
+        c.serve();
+        const auto mark = LogTail::Instance().Mark();
+        const int32_t nResult = QUELMAR_ImportBlockAllowListFile(m_lpUser, file.string().c_str());
+        if (c.nError == 0) {
+            EXPECT_EQ(nResult, 1) << QUELMAR_GetLastError();
+        } else {
+            EXPECT_EQ(nResult, 0);
+            EXPECT_EQ(QUELMAR_GetLastError(), c.nError);
+            EXPECT_EQ(LogTail::Instance().Count(mark, c.strLog), 1) << LogTail::Instance().Since(mark);
+        }
+    }
+    EXPECT_TRUE(bRemoved.load());
 }
 
 TEST_F(ListFileTest, AnUploadOfAFileThatCannotBeOpenedSendsNothing)

@@ -315,6 +315,37 @@ TEST_F(LogTest, EleventhRotationReplacesTheOldestAndNoIndexTenAppears)
     EXPECT_EQ(Names(m_strDir), expected);
 }
 
+// Once the free names are used up, the ring replaces them in the order 0 to count - 1 and
+// then 0 again, turn after turn, and never makes a name of the count's own index.
+TEST_F(LogTest, RingReplacesNamesInTurnAndWrapsAtTheCount)
+{
+    for (int32_t nCount : {1, 3, 10}) {
+        SCOPED_TRACE("count " + std::to_string(nCount));
+        const std::string strDir = m_strDir + "/count" + std::to_string(nCount);
+        ResetLogForTest();
+        SetDefaultLogName(LOG_DEFAULT_NAME);
+        SetLogFileNum(nCount);
+        ASSERT_EQ(SetLogPath(strDir.c_str()), 0);
+        Log("r-1");
+        SetLogFileSize(0);   // every line finds the position above the size and rotates first
+
+        std::set<std::string> expected{"QUELMARSDK.log"};
+        for (int32_t i = 0; i < nCount; ++i)
+            expected.insert("QUELMARSDK" + std::to_string(i) + ".log");
+        // Line i's rotation moves the file line i - 1 ended: to the free name i while there
+        // is one, then to the ring's name; three turns of the ring and one rotation more.
+        for (int32_t i = 0; i <= 4 * nCount; ++i) {
+            SCOPED_TRACE("rotation " + std::to_string(i));
+            Log("r" + std::to_string(i));
+            const int32_t nTarget = i < nCount ? i : (i - nCount) % nCount;
+            EXPECT_EQ(LastMessage(strDir + "/QUELMARSDK" + std::to_string(nTarget) + ".log"), "r" + std::to_string(i - 1));
+            if (i >= nCount - 1) {
+                ASSERT_EQ(Names(strDir), expected);
+            }
+        }
+    }
+}
+
 // After a restart the indexes begin at 0 again: names already present are skipped while
 // free ones remain, then the ring starts replacing at 0.
 TEST_F(LogTest, ExistingRotatedNamesAreSkippedThenRingStartsAtZero)

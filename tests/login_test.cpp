@@ -8,11 +8,13 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/marobi_func.h"
 #include "device_session.h"
 #include "src/eventServer_thread.h"
+#include "test_sys.h"
 
 using namespace ns_Marobi;
 using namespace session;
@@ -116,6 +118,39 @@ TEST_F(LoginTest, PortUsesItsLow16BitsAndAnEmptyPasswordIsAccepted)
     ASSERT_NE(lpUserID, nullptr) << QUELMAR_GetLastError();
     m_handles.push_back(lpUserID);
     EXPECT_EQ(DeviceOf(lpUserID).getLoginInfo().nHttpPort, m_dev.Port());
+}
+
+// A host whose environment names a proxy (a dead port) still has its session with the
+// device itself: the login road, a call and the logout all reach it, with a Basic line too.
+TEST_F(LoginTest, EnvironmentProxiesDoNotRouteTheSession)
+{
+    constexpr const char *kDead = "http://127.0.0.1:9";
+    const struct {
+        const char *pszName;
+        std::vector<std::pair<const char *, const char *>> vars;
+        AuthMode enAfterLogin;
+    } cases[] = {
+        {"http_proxy", {{"http_proxy", kDead}}, AuthMode::DigestStrict},
+        {"http_proxy, Basic", {{"http_proxy", kDead}}, AuthMode::Basic},
+        {"HTTPS_PROXY", {{"HTTPS_PROXY", kDead}}, AuthMode::DigestStrict},
+        {"ALL_PROXY", {{"ALL_PROXY", kDead}}, AuthMode::DigestStrict},
+        {"no_proxy of another host", {{"ALL_PROXY", kDead}, {"no_proxy", "device.example"}}, AuthMode::Basic},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        testsys::ScopedEnv env(c.vars);
+        m_dev.SetAuthMode(AuthMode::DigestStrict);
+        m_dev.ClearRequests();
+        DeviceInfo stInfo{};
+        void *lpUserID = QUELMAR_Login("127.0.0.1", m_dev.Port(), "admin", "admin123", &stInfo);
+        ASSERT_NE(lpUserID, nullptr) << QUELMAR_GetLastError();
+        m_dev.SetAuthMode(c.enAfterLogin);
+        EXPECT_EQ(QUELMAR_GetDeviceBaseInfo(lpUserID, &stInfo), 1) << QUELMAR_GetLastError();
+        EXPECT_EQ(QUELMAR_Logout(lpUserID), 1);
+        EXPECT_GE(m_dev.Count("PUT", kLoginPath), 2u);
+        EXPECT_GE(m_dev.Count("GET", kDeviceInfoPath), 1u);
+        EXPECT_GE(m_dev.Count("PUT", kLogoutPath), 1u);
+    }
 }
 
 struct BadArgCase {

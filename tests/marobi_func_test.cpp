@@ -437,35 +437,37 @@ TEST(GetLocalIPAddress, RefusedOrInvalidPeer)
 
 TEST(Utf8ToAnsi, BoundedStrictCopy)
 {
+    constexpr int NO_ROOM = plat::ANSI_NO_ROOM;
+    constexpr int NOT_UTF8 = plat::ANSI_NO_WIDE_LENGTH;
     struct Case {
         const char *pszIn;
         int nOutSize;
         int nRet;
     } cases[] = {
-        {"abc", 4, 0},                                  // exact fit
-        {"abc", 3, -1},                                 // one short
+        {"abc", 4, 0},                          // exact fit
+        {"abc", 3, NO_ROOM},                    // one short
         {"", 1, 0},
-        {"\xC3", 8, -1},                                // cut before its trailing byte
-        {"a\xE4\xB8", 8, -1},
-        {"\xC3\x28", 8, -1},                            // trailing byte missing
-        {"\x80", 8, -1},                                // stray trailing byte
-        {"\xC0\xAF", 8, -1},                            // overlong '/'
-        {"\xC1\xBF", 8, -1},
-        {"\xE0\x80\xAF", 8, -1},
-        {"\xF0\x80\x80\xAF", 8, -1},
-        {"\xED\xA0\x80", 8, -1},                        // UTF-16 surrogate
-        {"\xF4\x90\x80\x80", 8, -1},                    // past U+10FFFF
-        {"\xF5\x80\x80\x80", 8, -1},
-        {"\xFF", 8, -1},
-        {nullptr, 8, -1},
+        {"\xC3", 8, NOT_UTF8},                  // cut before its trailing byte
+        {"a\xE4\xB8", 8, NOT_UTF8},
+        {"\xC3\x28", 8, NOT_UTF8},              // trailing byte missing
+        {"\x80", 8, NOT_UTF8},                  // stray trailing byte
+        {"\xC0\xAF", 8, NOT_UTF8},              // overlong '/'
+        {"\xC1\xBF", 8, NOT_UTF8},
+        {"\xE0\x80\xAF", 8, NOT_UTF8},
+        {"\xF0\x80\x80\xAF", 8, NOT_UTF8},
+        {"\xED\xA0\x80", 8, NOT_UTF8},          // UTF-16 surrogate
+        {"\xF4\x90\x80\x80", 8, NOT_UTF8},      // past U+10FFFF
+        {"\xF5\x80\x80\x80", 8, NOT_UTF8},
+        {"\xFF", 8, NOT_UTF8},
+        {nullptr, 8, NOT_UTF8},
     };
     // Well-formed text that only UTF-8 as the local encoding copies as it is.
     const Case utf8[] = {
         {"caf\xC3\xA9", 6, 0},
-        {"\xE4\xB8\xAD\xE6\x96\x87", 7, 0},             // two CJK characters
-        {"\xE4\xB8\xAD\xE6\x96\x87", 6, -1},
-        {"\xF0\x9F\x98\x80", 5, 0},                     // U+1F600
-        {"\xF4\x8F\xBF\xBF", 5, 0},                     // U+10FFFF, the last code point
+        {"\xE4\xB8\xAD\xE6\x96\x87", 7, 0},    // two CJK characters
+        {"\xE4\xB8\xAD\xE6\x96\x87", 6, NO_ROOM},
+        {"\xF0\x9F\x98\x80", 5, 0},            // U+1F600
+        {"\xF4\x8F\xBF\xBF", 5, 0},            // U+10FFFF, the last code point
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     if (testsys::AnsiCodePage() == 65001)
@@ -480,7 +482,7 @@ TEST(Utf8ToAnsi, BoundedStrictCopy)
             << strName << ": wrote past the output";
     }
     char cOut = 'X';
-    EXPECT_EQ(plat::Utf8ToAnsi("", &cOut, 0), -1);
+    EXPECT_EQ(plat::Utf8ToAnsi("", &cOut, 0), plat::ANSI_NO_ROOM);
     EXPECT_EQ(cOut, 'X');
 }
 
@@ -497,8 +499,8 @@ TEST(Utf8ToAnsi, WindowsWesternCodePage)
     } cases[] = {
         {"caf\xC3\xA9", 0, "caf\xE9"},
         {"\xE2\x82\xAC 5", 0, "\x80 5"},            // the euro sign
-        {"\xE4\xB8\xAD\xE6\x96\x87", -1, ""},     // CJK: not in the code page
-        {"\xC4\x80", -1, ""},                       // A with macron: a best fit would give 'A'
+        {"\xE4\xB8\xAD\xE6\x96\x87", plat::ANSI_NO_LOCAL_LENGTH, ""},   // CJK: not in the code page
+        {"\xC4\x80", plat::ANSI_NO_LOCAL_LENGTH, ""},   // A with macron: a best fit would give 'A'
     };
     for (const auto &c : cases) {
         char szOut[16];
@@ -506,7 +508,8 @@ TEST(Utf8ToAnsi, WindowsWesternCodePage)
         EXPECT_EQ(std::string(szOut), c.pszOut) << c.pszIn;
     }
     char szShort[4];
-    EXPECT_EQ(plat::Utf8ToAnsi("caf\xC3\xA9", szShort, sizeof(szShort)), -1);   // 5 bytes with the terminator
+    // 5 bytes with the terminator
+    EXPECT_EQ(plat::Utf8ToAnsi("caf\xC3\xA9", szShort, sizeof(szShort)), plat::ANSI_NO_ROOM);
     EXPECT_EQ(std::string(szShort), "");
 }
 
@@ -534,6 +537,39 @@ TEST(Utf8ToAnsi, LibraryFormUsesSizeMinusOneAndLogs)
     mark = LogTail::Instance().Mark();
     EXPECT_EQ(Utf8ToAnsi("\xC0\xAF", 8, szOut), -1);
     EXPECT_EQ(LogTail::Instance().Count(mark, "Utf-8 to Unicode fail, size = 0."), 1);
+}
+
+// Each refusal writes the line of the step that refused and none of the others. The UTF-16
+// conversion itself ("Utf-8 to Unicode fail.") cannot fail once the text is known to be
+// well-formed, and a character the local encoding cannot spell needs a code page that lacks
+// it (the Western one of Windows).
+TEST(Utf8ToAnsi, EachRefusalWritesTheLineOfItsStep)
+{
+    const char *const apszLines[] = {"Utf-8 to Unicode fail, size = 0.", "Utf-8 to Unicode fail.",
+                                     "Unicode to Mutil Byte, size = 0", "Unicode to Mutil Byte fail."};
+    const struct {
+        const char *pszName;
+        const char *pszIn;
+        int32_t nOutSize;
+        size_t nLine;       // index in apszLines
+        bool bCanOccur;
+    } cases[] = {
+        {"invalid UTF-8", "a\xC3\x28", 16, 0, true},
+        {"null", nullptr, 16, 0, true},
+        {"CJK in the Western code page", "\xE4\xB8\xAD", 16, 2, testsys::AnsiCodePage() == 1252},
+        {"does not fit", "abcdef", 6, 3, true},
+        {"no room at all", "", 1, 3, true},
+    };
+    for (const auto &c : cases) {
+        if (!c.bCanOccur)
+            continue;
+        SCOPED_TRACE(c.pszName);
+        char szOut[16];
+        const auto mark = LogTail::Instance().Mark();
+        EXPECT_EQ(Utf8ToAnsi(c.pszIn, c.nOutSize, szOut), -1);
+        for (size_t i = 0; i < sizeof(apszLines) / sizeof(apszLines[0]); ++i)
+            EXPECT_EQ(LogTail::Instance().Count(mark, apszLines[i]), i == c.nLine ? 1 : 0) << apszLines[i];
+    }
 }
 
 // ---- folders and URLs ----

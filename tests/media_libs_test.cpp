@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -492,6 +493,74 @@ TEST_F(MediaLibsTest, FailNextFailsOnceWithTheCodeAndNoEffect)
     EXPECT_EQ(ZODuvavi_OpenSound(nPort), 1) << "a reset forgets queued failures";
 }
 
+// ---- Queued delays ----
+
+// A delayed call is under way and has done nothing until its delay ends; then it acts, a
+// failure queued behind the delay included. Each library holds its own delays.
+TEST_F(MediaLibsTest, DelayNextHoldsTheCallUntilItsDelayEnds)
+{
+    int32_t nTalk = 0;
+    int32_t nPort = 0;
+    const struct {
+        const char *function;
+        void (*delay)(const char *, int32_t);
+        int32_t (*waitDelayed)(int32_t);
+        void (*end)(void);
+        std::function<int32_t()> call;
+        std::function<int32_t()> done;  // what the call's effect shows
+    } kCases[] = {
+        {"ZOLT_RM_StartStreamEx2", REZA_DuruvoCtl_DelayNext, REZA_DuruvoCtl_WaitDelayed, REZA_DuruvoCtl_EndDelays,
+         [&] {
+             return ZOLT_RM_StartStreamEx2("rtsp://x", 10, "", 20002, 1, 1.0f, 0, 0, nullptr, nullptr, 1, &nTalk,
+                                           nullptr);
+         },
+         [] { return REZA_DuruvoCtl_OpenStreamCount(); }},
+        {"ZODuvavi_AllocPort", ZODuvaviCtl_DelayNext, ZODuvaviCtl_WaitDelayed, ZODuvaviCtl_EndDelays,
+         [&] { return ZODuvavi_AllocPort(&nPort); }, [] { return ZODuvaviCtl_OpenPortCount(); }},
+        {"VEZeru_Init", VEZeruCtl_DelayNext, VEZeruCtl_WaitDelayed, VEZeruCtl_EndDelays,
+         [] { return VEZeru_Init(128, OnRtmpError, OnRtmpData, OnRtmpLog); },
+         [] { return VEZeruCtl_CountCalls("VEZeru_Init"); }},
+    };
+    for (const auto &c : kCases) {
+        EXPECT_EQ(c.waitDelayed(0), 0) << c.function;
+        c.delay(c.function, 60000);
+        const int32_t nBefore = c.done();
+        int32_t nResult = -100;
+        std::thread caller([&] { nResult = c.call(); });
+        EXPECT_EQ(c.waitDelayed(60000), 1) << c.function;
+        EXPECT_EQ(c.done(), nBefore) << c.function << ": nothing done while delayed";
+        c.end();
+        caller.join();
+        EXPECT_NE(c.done(), nBefore) << c.function;
+        EXPECT_EQ(c.waitDelayed(0), 0) << c.function;
+    }
+    sessions.push_back(nTalk);
+    ports.push_back(nPort);
+
+    // a delay of its own length ends by itself; the failure behind it is the call's result
+    REZA_DuruvoCtl_DelayNext("ZOLT_RM_GetSpareSessionNo", 1);
+    REZA_DuruvoCtl_FailNext("ZOLT_RM_GetSpareSessionNo", 318);
+    int32_t nSpare = 0;
+    EXPECT_EQ(ZOLT_RM_GetSpareSessionNo(&nSpare), 318);
+
+    // a reset ends a delay under way and forgets the queued ones
+    ZODuvaviCtl_DelayNext("ZODuvavi_OpenSound", 60000);
+    ZODuvaviCtl_DelayNext("ZODuvavi_OpenSound", 60000);
+    const int32_t nSoundPort = Port();
+    int32_t nOpened = -1;
+    std::thread opener([&] { nOpened = ZODuvavi_OpenSound(nSoundPort); });
+    ASSERT_EQ(ZODuvaviCtl_WaitDelayed(60000), 1);
+    ZODuvaviCtl_Reset();
+    opener.join();
+    EXPECT_EQ(nOpened, 1);
+    EXPECT_EQ(ZODuvaviCtl_WaitDelayed(0), 0);
+    EXPECT_EQ(ZODuvavi_CloseSound(nSoundPort), 1);
+    std::thread again([&] { EXPECT_EQ(ZODuvavi_OpenSound(nSoundPort), 1); });
+    EXPECT_EQ(ZODuvaviCtl_WaitDelayed(200), 0) << "the second delay was forgotten";
+    ZODuvaviCtl_EndDelays();
+    again.join();
+}
+
 // ---- Call log ----
 
 TEST_F(MediaLibsTest, CallLogHoldsEveryCallWithItsArguments)
@@ -837,8 +906,12 @@ TEST_F(MediaLibsTest, ReleasesFromInsideACallbackDoNotDeadlock)
     g_nSelfFreed = 0;
     const int32_t nPort = Port();
     ASSERT_EQ(ZODuvavi_SetSourceMediaDataCB(nPort, OnSourceFreesItsPort, 1, nullptr), 1);
+    // The first delivery is held in its first call until all three are queued: it would
+    // otherwise free the port before the others are pushed, whenever its thread runs first.
+    ZODuvaviCtl_DelayNext("ZODuvavi_SetSoundVolume", 60000);
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(ZODuvaviCtl_PushSourceData(nPort, Bytes("x"), 1, 0), 0);
+    ZODuvaviCtl_EndDelays();
     ASSERT_EQ(ZODuvaviCtl_Flush(), 0);
     EXPECT_EQ(g_nSelfFreed, 1) << "the other two deliveries were dropped with the port";
     EXPECT_EQ(ZODuvaviCtl_IsPortOpen(nPort), 0);

@@ -66,12 +66,19 @@ TEST_F(MediaSession, StreamErrorsBecomeEventsOfTheSessionsDevice)
 
 TEST_F(MediaSession, ReportsForALoggedOutDevicePostNothing)
 {
-    ASSERT_EQ(QUELMAR_StartInputVoiceSrv(m_lpUserID), 1);
-    const SessionInfo input = Session(m_lpUserID, ns_Marobi::MEDIA_KIND_VOICE_INPUT);
-    ASSERT_EQ(QUELMAR_Logout(m_lpUserID), 1);
-    // voice input outlives the logout, but the exports no longer find the device
-    EXPECT_EQ(MediaCount(), 1u);
-    EXPECT_EQ(QUELMAR_StopInputVoiceSrv(m_lpUserID), 0);
+    // a session whose device has gone: the logout closes the device's own, so one is
+    // opened here under the handle of a device that logged out
+    void *lpGone = Login();
+    ASSERT_NE(lpGone, nullptr);
+    ASSERT_EQ(QUELMAR_Logout(lpGone), 1);
+    auto *pSession = new ns_Marobi::CNetMedia();
+    pSession->setUserID(lpGone);
+    pSession->setMediaKind(ns_Marobi::MEDIA_KIND_VOICE_INPUT);
+    ns_Marobi::g_pSigleObject->addMedia(pSession);
+    ASSERT_EQ(pSession->openUrlForVoiceCom(devsim::media::DefaultTalkUrl(1), ns_Marobi::VOICE_MODE_INPUT), 0);
+    const SessionInfo input = Session(lpGone, ns_Marobi::MEDIA_KIND_VOICE_INPUT);
+    ASSERT_TRUE(input.bFound);
+    EXPECT_EQ(QUELMAR_StopInputVoiceSrv(lpGone), 0);
     EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_MEDIA_DEVICE_NOT_FOUND);
 
     const std::streamoff mark = LogTail::Instance().Mark();
@@ -81,7 +88,7 @@ TEST_F(MediaSession, ReportsForALoggedOutDevicePostNothing)
     EXPECT_TRUE(m_events.WaitFor(1, 300).empty());
     EXPECT_EQ(LogTail::Instance().Count(mark, "ZODuvavi error report. Not find the device"), 1);
     EXPECT_EQ(LogTail::Instance().Count(mark, "RM error report. Not find the device"), 1);
-    CloseLeftOver(m_lpUserID, ns_Marobi::MEDIA_KIND_VOICE_INPUT);
+    CloseLeftOver(lpGone, ns_Marobi::MEDIA_KIND_VOICE_INPUT);
 }
 
 TEST_F(MediaSession, NumbersNeverHandedOutReachNoSession)
@@ -126,7 +133,7 @@ TEST_F(MediaSession, LibraryLogLinesAreWrittenAsTheyCame)
     EXPECT_EQ(LogTail::Instance().Count(mark, std::string(512, 'L')), 0);
 }
 
-TEST_F(MediaSession, LogoutStopsLiveViewsAndVoiceTalkAndKeepsTheLastError)
+TEST_F(MediaSession, LogoutStopsEveryMediaSessionAndKeepsTheLastError)
 {
     // without sessions the stops leave the last error alone
     QUELMAR_RealPlay(nullptr, 0, nullptr);
@@ -136,19 +143,37 @@ TEST_F(MediaSession, LogoutStopsLiveViewsAndVoiceTalkAndKeepsTheLastError)
     ASSERT_EQ(QUELMAR_Logout(lpBare), 1);
     EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_INVALID_PARAM);
 
-    // every kind open, two live views among them
+    // every kind open, two live views and two voice inputs among them
     ASSERT_EQ(QUELMAR_RealPlay(m_lpUserID, 0, nullptr), 1);
     ASSERT_EQ(QUELMAR_RealPlay(m_lpUserID, 1, nullptr), 1);
     ASSERT_EQ(QUELMAR_StartVoiceCom(m_lpUserID, nullptr, nullptr), 1);
     ASSERT_EQ(QUELMAR_StartInputVoiceSrv(m_lpUserID), 1);
+    ASSERT_EQ(QUELMAR_StartInputVoiceSrv(m_lpUserID), 1);
     const SessionInfo input = Session(m_lpUserID, ns_Marobi::MEDIA_KIND_VOICE_INPUT);
+    // the device object outlives its logout here, so that it can come back at its old
+    // address, as the next login's object may
+    ns_Marobi::CNetKEPO *pDevice = ns_Marobi::g_pSigleObject->findDevice(m_lpUserID);
+    ASSERT_NE(pDevice, nullptr);
     QUELMAR_RealPlay(nullptr, 0, nullptr);
     ASSERT_EQ(QUELMAR_Logout(m_lpUserID), 1);
     EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_INVALID_PARAM);
-    EXPECT_EQ(MediaCount(), 1u);
-    EXPECT_EQ(ZODuvaviCtl_OpenPortCount(), 1);
-    EXPECT_EQ(ZODuvaviCtl_IsPortOpen(input.nPort), 1);
-    CloseLeftOver(m_lpUserID, ns_Marobi::MEDIA_KIND_VOICE_INPUT);
+    EXPECT_EQ(MediaCount(), 0u);
+    EXPECT_EQ(ZODuvaviCtl_OpenPortCount(), 0);
+    EXPECT_EQ(REZA_DuruvoCtl_OpenStreamCount(), 0);
+    EXPECT_EQ(ZODuvaviCtl_CountCalls("ZODuvavi_CloseVoiceSvc"), 3);
+    EXPECT_EQ(REZA_DuruvoCtl_CountCalls("ZOLT_RM_StopStream"), 5);
+
+    // a device registered at the old address finds no session of the old one
+    ns_Marobi::g_pSigleObject->addDevice(pDevice);
+    const uint8_t block[4] = {1, 2, 3, 4};
+    ZODuvaviCtl_Reset();
+    EXPECT_EQ(QUELMAR_InputVoiceData(m_lpUserID, block, 4, nullptr), 0);
+    EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_MEDIA_NO_VOICE_SESSION);
+    EXPECT_EQ(QUELMAR_StopInputVoiceSrv(m_lpUserID), 0);
+    EXPECT_EQ(QUELMAR_GetLastError(), QUELMAR_ERR_MEDIA_NO_VOICE_SESSION);
+    EXPECT_EQ(ZODuvaviCtl_CountCalls("ZODuvavi_VoiceInputData"), 0);
+    EXPECT_EQ(ZODuvaviCtl_IsPortOpen(input.nPort), 0);
+    ns_Marobi::g_pSigleObject->releaseObject(ns_Marobi::g_pSigleObject->takeDevice(m_lpUserID));
 }
 
 TEST_F(MediaSession, CleanupClosesEverySessionAndUnhooksTheLibraries)
@@ -300,16 +325,21 @@ TEST_F(MediaSession, ACallbackAlwaysRunsWithItsOwnUserData)
         while (!bStop)
             ZODuvaviCtl_PushParseVideo(live.nPort, &frame);
     });
+    // The setters race on until frames have come through meanwhile: on a busy machine the
+    // pusher may not have run at all during the first rounds.
+    std::atomic<bool> bRaced{false};
     std::thread setter([&] {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 300 || !bRaced; ++i) {
             QUELMAR_SetPlayParseCB(m_lpUserID, OnParseA, 1, &g_userA);
             QUELMAR_SetPlayParseCB(m_lpUserID, OnParseB, 1, &g_userB);
         }
     });
-    for (int i = 0; i < 300; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; i < 300 || (g_userA.nCalls + g_userB.nCalls < 20 && std::chrono::steady_clock::now() < until); ++i) {
         QUELMAR_SetPlayParseCB(m_lpUserID, OnParseB, 1, &g_userB);
         QUELMAR_SetPlayParseCB(m_lpUserID, OnParseA, 1, &g_userA);
     }
+    bRaced = true;
     setter.join();
     bStop = true;
     pusher.join();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "device_session.h"
+#include "common/bp/http.h"
 #include "src/kepo_area.h"
 #include "test_sys.h"
 
@@ -54,15 +55,10 @@ protected:
     {
         const fs::path file = m_file;
         std::shared_ptr<Serving> pServing = m_pServing;
-        m_dev.Route("POST", kPath, [file, pServing](const devsim::Request &) {
+        m_dev.Route("POST", kPath, [file, pServing](const devsim::Request &req) {
             if (pServing->bLoseFile.exchange(false)) {
                 fs::remove(file);
-                devsim::Reply reply;
-                reply.status = 401;
-                reply.body = "401 Unauthorized";
-                reply.contentType = "text/plain";
-                reply.headers = {{"WWW-Authenticate", "Digest realm=\"KEPO Device\", nonce=\"n2\", qop=\"auth\""}};
-                return reply;
+                return devsim::ChallengeAgain(req);
             }
             return devsim::EnvelopeReply(pServing->nEnvelope.load());
         });
@@ -116,7 +112,8 @@ TEST_F(RoadTransferTest, AFileThatCannotBeOpenedIsRefusedBeforeSending)
 }
 
 // The resend cannot read the file: with the envelope read that is a failure; the exchange
-// alone (the list upload's road) keeps counting the finished transfer as done.
+// alone (the list upload's road) keeps counting the finished transfer as done, and the
+// transfer's outcome record tells that the file did not go out whole.
 TEST_F(RoadTransferTest, AReadErrorFailsOnlyWhereTheEnvelopeIsRead)
 {
     Serve(0, true);
@@ -130,8 +127,10 @@ TEST_F(RoadTransferTest, AReadErrorFailsOnlyWhereTheEnvelopeIsRead)
     Serve(0, true);
     KepoCall call;
     CKepoArea::openCall(kUpload, kPath, Area().getLoginInfo(), Area().copyAuthCache(), call);
-    EXPECT_EQ(Area().exchange(call, KepoTransfer::upload(m_file.string().c_str())), 0);
+    HttpUploadOutcome outcome;
+    EXPECT_EQ(Area().exchange(call, KepoTransfer::upload(m_file.string().c_str(), &outcome)), 0);
     EXPECT_TRUE(call.bResent);
+    EXPECT_FALSE(outcome.bComplete);   // what the list upload learns of it
 }
 
 } // namespace

@@ -26,11 +26,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace testsys {
 
@@ -106,6 +109,14 @@ private:
 inline unsigned AnsiCodePage()
 {
     return GetACP();
+}
+
+// Sets a variable of this process's environment (null removes it) where both the C runtime
+// and the system's own lookup, which libcurl uses here, see it.
+inline void SetEnv(const char *pszName, const char *pszValue)
+{
+    (void)_putenv_s(pszName, pszValue != nullptr ? pszValue : "");
+    (void)SetEnvironmentVariableA(pszName, pszValue);
 }
 
 // No /dev/full to make a write fail.
@@ -198,6 +209,14 @@ inline unsigned AnsiCodePage()
     return 65001;
 }
 
+inline void SetEnv(const char *pszName, const char *pszValue)
+{
+    if (pszValue != nullptr)
+        (void)setenv(pszName, pszValue, 1);
+    else
+        (void)unsetenv(pszName);
+}
+
 constexpr bool HAS_DEV_FULL = true;
 constexpr bool CAN_REMOVE_OPEN_FILES = true;
 
@@ -252,6 +271,35 @@ inline std::string WithNullPointers(std::string strText)
         strText.replace(pos, 5, strNull);
     return strText;
 }
+
+// Environment variables set for one scope and put back as they were at its end. Set them
+// while no other thread of the program reads the environment.
+class ScopedEnv {
+public:
+    explicit ScopedEnv(const std::vector<std::pair<const char *, const char *>> &vars)
+    {
+        for (const auto &var : vars) {
+            const char *pszOld = getenv(var.first);
+            m_old.push_back({var.first, pszOld != nullptr, pszOld != nullptr ? pszOld : ""});
+            SetEnv(var.first, var.second);
+        }
+    }
+    ~ScopedEnv()
+    {
+        for (auto it = m_old.rbegin(); it != m_old.rend(); ++it)
+            SetEnv(it->strName.c_str(), it->bSet ? it->strValue.c_str() : nullptr);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    struct Old {
+        std::string strName;
+        bool bSet;
+        std::string strValue;
+    };
+    std::vector<Old> m_old;
+};
 
 inline void SleepMs(int nMs)
 {

@@ -3,11 +3,15 @@
 #ifndef QUELMAR_TESTS_UDP_PEER_H
 #define QUELMAR_TESTS_UDP_PEER_H
 
+#include <gtest/gtest.h>
+
 #include "test_sys.h"
 
 #ifdef __linux__
 #include <dirent.h>
 #include <unistd.h>
+#elif defined(_WIN32)
+#include <iphlpapi.h>
 #endif
 
 #include <algorithm>
@@ -140,14 +144,45 @@ inline bool PortFree(uint16_t wPort)
     return probe.Held() == 1;
 }
 
-// True when no UDP socket of this process is bound to the port. Other test programs bind
-// ports of the range too, so "free" would race with them; the kernel's socket table and
-// this process's descriptors tell whether the port is ours.
-inline bool PortLetGo(uint16_t wPort)
+// Success when no UDP socket of this process is bound to the port. Other test programs bind
+// ports of the range too, so "free" would race with them; the system's socket table tells
+// whether the port is ours. Wine names the owner only of a socket whose process has used
+// it itself (0 otherwise, as for the library's receiver), so there a port not seen as ours
+// must also be seen free once within a few seconds: another program's hold comes and
+// goes with its tests, a socket this process leaked stays.
+inline ::testing::AssertionResult PortLetGo(uint16_t wPort)
 {
-#ifndef __linux__
-    return PortFree(wPort);   // no socket table to read: the plain test, racy as it is
-#else
+#ifdef _WIN32
+    std::string strHolders;
+    for (int nTry = 0; nTry < 1000; ++nTry) {   // 10 s
+        std::vector<char> table(16384);
+        ULONG nSize = static_cast<ULONG>(table.size());
+        DWORD dwRc;
+        while ((dwRc = GetExtendedUdpTable(table.data(), &nSize, FALSE, AF_INET, UDP_TABLE_OWNER_PID, 0)) ==
+               ERROR_INSUFFICIENT_BUFFER)
+            table.resize(nSize);
+        if (dwRc != NO_ERROR)
+            return ::testing::AssertionFailure() << "the UDP table cannot be read (" << dwRc << ")";
+        const MIB_UDPTABLE_OWNER_PID *pTable = reinterpret_cast<const MIB_UDPTABLE_OWNER_PID *>(table.data());
+        strHolders.clear();
+        for (DWORD i = 0; i < pTable->dwNumEntries; ++i) {
+            const MIB_UDPROW_OWNER_PID &row = pTable->table[i];
+            if (ntohs(static_cast<u_short>(row.dwLocalPort)) != wPort)
+                continue;
+            in_addr addr;
+            addr.s_addr = row.dwLocalAddr;
+            if (row.dwOwningPid == GetCurrentProcessId())
+                return ::testing::AssertionFailure() << "this process still holds UDP " << inet_ntoa(addr) << ":" << wPort;
+            strHolders += std::string(" ") + inet_ntoa(addr) + ":" + std::to_string(wPort) + " (process " +
+                          std::to_string(row.dwOwningPid) + ")";
+        }
+        if (strHolders.empty() || PortFree(wPort))
+            return ::testing::AssertionSuccess();
+        testsys::SleepMs(10);
+    }
+    return ::testing::AssertionFailure() << "UDP port " << wPort << " stayed bound for 10 s, by this process or another:"
+                                         << strHolders;
+#elif defined(__linux__)
     std::vector<std::string> inodes;
     std::ifstream table("/proc/net/udp");
     std::string strLine;
@@ -162,7 +197,7 @@ inline bool PortLetGo(uint16_t wPort)
     }
     DIR *pDir = opendir("/proc/self/fd");
     if (pDir == nullptr)
-        return false;
+        return ::testing::AssertionFailure() << "/proc/self/fd cannot be read";
     bool bOurs = false;
     for (dirent *pEntry; !bOurs && (pEntry = readdir(pDir)) != nullptr;) {
         char szTarget[64] = {0};
@@ -171,7 +206,13 @@ inline bool PortLetGo(uint16_t wPort)
             bOurs = std::find(inodes.begin(), inodes.end(), szTarget) != inodes.end();
     }
     closedir(pDir);
-    return !bOurs;
+    if (bOurs)
+        return ::testing::AssertionFailure() << "this process still holds UDP port " << wPort;
+    return ::testing::AssertionSuccess();
+#else
+    if (PortFree(wPort))   // no socket table to read: the plain test, racy as it is
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "UDP port " << wPort << " is held, by this process or another";
 #endif
 }
 

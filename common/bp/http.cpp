@@ -163,6 +163,11 @@ public:
         }
         curl_easy_setopt(m_pCurl, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(m_pCurl, CURLOPT_FORBID_REUSE, 1L);
+        // Straight to the device, whatever the host's environment names: an empty proxy
+        // keeps libcurl from taking http_proxy, ALL_PROXY and the like, and "*" from
+        // reading no_proxy. A reset handle has forgotten both, so every transfer sets them.
+        curl_easy_setopt(m_pCurl, CURLOPT_PROXY, "");
+        curl_easy_setopt(m_pCurl, CURLOPT_NOPROXY, "*");
     }
     ~CTransfer()
     {
@@ -345,8 +350,11 @@ int32_t httpDeleteAll(const std::string &strUrl, const std::string &strHeader, c
 }
 
 int32_t httpPostFileByForm(const std::string &strUrl, const std::string &strHeader, const char *pszFile,
-                           std::string &strOut)
+                           std::string &strOut, HttpUploadOutcome *pOutcome)
 {
+    HttpUploadOutcome stUnused;
+    HttpUploadOutcome &outcome = pOutcome != nullptr ? *pOutcome : stUnused;
+    outcome = HttpUploadOutcome();
     if (pszFile == nullptr) {
         WRITE_LOG(4, "Http post file by form. Invalid param, pszFile : %p", static_cast<const void *>(pszFile));
         return -1;
@@ -358,18 +366,22 @@ int32_t httpPostFileByForm(const std::string &strUrl, const std::string &strHead
     xfer.SetUp(strUrl, BuildHeaders(false, strHeader, false), writeStringCallback, &reply, 0,
                FORM_TOTAL_TIMEOUT_MS);
     // A file libcurl cannot read shows up as the transfer's read error, which counts as
-    // done below.
+    // done below; the outcome tells the caller.
     xfer.SetFileForm("file", pszFile);
     curl_easy_setopt(xfer.Handle(), CURLOPT_HEADER, 1L);
 
     const CURLcode code = xfer.Perform();
+    // A "100 Continue" alone is no answer.
+    const long lStatus = xfer.Status();
+    outcome.lStatus = lStatus >= 200 ? lStatus : -1;
+    outcome.bComplete = code == CURLE_OK;
     // Checked first: the write error it causes must not pass for a finished upload.
     if (reply.bTooLarge)
         return RefuseLargeReply("httpPostFileByForm", strUrl, xfer, strOut);
     strOut.assign(xfer.Challenge()).append(reply.strText);
     if (code != CURLE_OK && code != CURLE_WRITE_ERROR && code != CURLE_READ_ERROR) {
         WRITE_LOG(4, "httpPostFileByForm, Http curl perform fail. retcode : %d. post file by commond fail, retcode : %d",
-                  static_cast<int>(code), static_cast<int>(xfer.Status()));
+                  static_cast<int>(code), static_cast<int>(lStatus));
         return -1;
     }
     return 0;

@@ -20,10 +20,18 @@ int32_t httpGetByHeader(const std::string &strUrl, const std::string &strHeader,
 // POST of strBody; strOut: kept line + status line, headers and body. 0 or -1.
 int32_t httpPostAll(const std::string &strUrl, const std::string &strHeader, const std::string &strBody,
                     std::string &strOut);
+// What an upload's caller learns beside its status, which counts libcurl's 23 and 26 as
+// done: the answer's HTTP status (-1 when none came) and whether the transfer ran to its end,
+// the file sent whole and the answer taken.
+struct HttpUploadOutcome {
+    long lStatus = -1;
+    bool bComplete = false;
+};
 // Multipart POST with one part "file" holding the file at pszFile; strOut as httpPostAll.
 // 0, also when libcurl ends with 23 or 26; -1 for other libcurl failures or a null path.
+// pOutcome, when given, is filled on every path.
 int32_t httpPostFileByForm(const std::string &strUrl, const std::string &strHeader, const char *pszFile,
-                           std::string &strOut);
+                           std::string &strOut, HttpUploadOutcome *pOutcome = nullptr);
 // PUT without a body; strOut as httpPostAll. 0 or -1.
 int32_t httpPutByHeader(const std::string &strUrl, const std::string &strHeader, std::string &strOut);
 // PUT of strBody; strOut: kept line + body. 0, else libcurl's own result code.

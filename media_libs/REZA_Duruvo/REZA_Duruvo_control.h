@@ -17,6 +17,11 @@ extern "C" {
    -1) and no effect; each call queues one more failure. */
 REZA_DURUVO_API void REZA_DuruvoCtl_FailNext(const char *pszFunction, int32_t nCode);
 
+/* Queued delays, as in ZODuvavi_control.h. */
+REZA_DURUVO_API void REZA_DuruvoCtl_DelayNext(const char *pszFunction, int32_t nMs);
+REZA_DURUVO_API void REZA_DuruvoCtl_EndDelays(void);
+REZA_DURUVO_API int32_t REZA_DuruvoCtl_WaitDelayed(int32_t nMs);
+
 /* Clears the call log, queued failures and queued deliveries, and sets the payload types
    and audio information back to the defaults. Streams stay running and the callbacks of
    ZOLT_RM_Init stay registered. */

@@ -11,6 +11,10 @@ extern "C" {
 
 /* The next call of the named function fails with nCode (0 gives -1) and no effect. */
 VEZERU_API void VEZeruCtl_FailNext(const char *pszFunction, int32_t nCode);
+/* Queued delays, as in ZODuvavi_control.h. */
+VEZERU_API void VEZeruCtl_DelayNext(const char *pszFunction, int32_t nMs);
+VEZERU_API void VEZeruCtl_EndDelays(void);
+VEZERU_API int32_t VEZeruCtl_WaitDelayed(int32_t nMs);
 /* Clears the call log, queued failures and queued deliveries; the callbacks stay registered. */
 VEZERU_API void VEZeruCtl_Reset(void);
 

@@ -22,6 +22,14 @@ extern "C" {
    error and no effect; each call queues one more failure. */
 ZODUVAVI_API void ZODuvaviCtl_FailNext(const char *pszFunction, int32_t nError);
 
+/* The next call of the named function waits nMs milliseconds before it acts (and before
+   it takes a queued failure), or until the delays are ended (EndDelays, Reset); each
+   call queues one more delay. WaitDelayed waits up to nMs until a call waits in its
+   delay: 1 when one does, else 0. */
+ZODUVAVI_API void ZODuvaviCtl_DelayNext(const char *pszFunction, int32_t nMs);
+ZODUVAVI_API void ZODuvaviCtl_EndDelays(void);
+ZODUVAVI_API int32_t ZODuvaviCtl_WaitDelayed(int32_t nMs);
+
 /* Clears the call log, queued failures and the picture size. Ports stay allocated and the
    library-wide callbacks stay registered: they belong to whoever set them. */
 ZODUVAVI_API void ZODuvaviCtl_Reset(void);

@@ -65,7 +65,19 @@ void CCallLog::FailNext(const char *pszName, int32_t nCode)
 
 bool CCallLog::TakeFailure(const char *pszName, int32_t &nCode)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto itDelay = m_delays.find(pszName);
+    if (itDelay != m_delays.end()) {
+        const int32_t nMs = itDelay->second.front();
+        itDelay->second.pop_front();
+        if (itDelay->second.empty())
+            m_delays.erase(itDelay);
+        const uint64_t nEnds = m_nDelayEnds;
+        ++m_nDelayed;
+        m_delayChange.notify_all();
+        m_delayChange.wait_for(lock, std::chrono::milliseconds(nMs), [&] { return m_nDelayEnds != nEnds; });
+        --m_nDelayed;
+    }
     auto it = m_failures.find(pszName);
     if (it == m_failures.end())
         return false;
@@ -76,11 +88,39 @@ bool CCallLog::TakeFailure(const char *pszName, int32_t &nCode)
     return true;
 }
 
+void CCallLog::DelayNext(const char *pszName, int32_t nMs)
+{
+    if (!pszName)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_delays[pszName].push_back(nMs < 0 ? 0 : nMs);
+}
+
+void CCallLog::EndDelays()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_delays.clear();
+        ++m_nDelayEnds;
+    }
+    m_delayChange.notify_all();
+}
+
+bool CCallLog::WaitDelayed(int32_t nMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_delayChange.wait_for(lock, std::chrono::milliseconds(nMs < 0 ? 0 : nMs),
+                                  [&] { return m_nDelayed > 0; });
+}
+
 void CCallLog::Clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.clear();
     m_failures.clear();
+    m_delays.clear();
+    ++m_nDelayEnds;
+    m_delayChange.notify_all();
 }
 
 CCallbackThread::~CCallbackThread()

@@ -16,7 +16,8 @@
 
 namespace media_stub {
 
-// Every call a stand-in receives, in order, with its arguments as texts and its result.
+// Every call a stand-in receives, in order, with its arguments as texts and its result;
+// and what tests queue for the next calls of a name: failures and delays.
 class CCallLog {
 public:
     struct Entry {
@@ -35,15 +36,28 @@ public:
 
     // Failures are queued per function name: each call of that name takes the oldest.
     void FailNext(const char *pszName, int32_t nCode);
+    // A call passes here before it acts, and first waits out a delay queued for its name,
+    // so that a test can act while the call is under way.
     bool TakeFailure(const char *pszName, int32_t &nCode);
 
-    void Clear();  // entries and queued failures
+    // Delays are queued as failures are; a delay ends after nMs or at EndDelays, which
+    // also drops the queued ones.
+    void DelayNext(const char *pszName, int32_t nMs);
+    void EndDelays();
+    // Waits up to nMs until some call waits in its delay; whether one does.
+    bool WaitDelayed(int32_t nMs);
+
+    void Clear();  // entries, queued failures and delays; a call in its delay goes on at once
 
 private:
     mutable std::mutex m_mutex;
     std::deque<Entry> m_entries;
     std::map<std::string, std::deque<int32_t>> m_failures;
     uint64_t m_nLastStamp = 0;
+    std::map<std::string, std::deque<int32_t>> m_delays;
+    std::condition_variable m_delayChange;
+    int32_t m_nDelayed = 0;        // calls waiting in their delay now
+    uint64_t m_nDelayEnds = 0;     // EndDelays so far: a wait ends when it moves
 };
 
 // One thread that runs a library's callbacks in the order they were posted. Each task
@@ -148,6 +162,12 @@ std::vector<std::string> Texts(const A &...args)
     extern "C" API void PREFIX##FailNext(const char *pszFunction, int32_t nCode)                   \
     {                                                                                              \
         (LOG).FailNext(pszFunction, nCode);                                                        \
-    }
+    }                                                                                              \
+    extern "C" API void PREFIX##DelayNext(const char *pszFunction, int32_t nMs)                    \
+    {                                                                                              \
+        (LOG).DelayNext(pszFunction, nMs);                                                         \
+    }                                                                                              \
+    extern "C" API void PREFIX##EndDelays(void) { (LOG).EndDelays(); }                             \
+    extern "C" API int32_t PREFIX##WaitDelayed(int32_t nMs) { return (LOG).WaitDelayed(nMs) ? 1 : 0; }
 
 #endif

@@ -132,6 +132,18 @@ Reply EnvelopeReply(int nStatusCode, const std::string &strDataJson)
     return r;
 }
 
+Reply ChallengeAgain(const Request &req)
+{
+    std::map<std::string, std::string> params = ParseDigestParams(req.authorization);
+    Reply r;
+    r.status = 401;
+    r.body = "401 Unauthorized";
+    r.contentType = "text/plain";
+    r.headers = {{"WWW-Authenticate", "Digest realm=\"" + params["realm"] + "\", nonce=\"" + params["nonce"] +
+                                          "\", qop=\"auth\""}};
+    return r;
+}
+
 Override Override::Body(const std::string &strBody, int nStatus)
 {
     Override o;
@@ -658,6 +670,12 @@ bool Device::LenientNonceKnown(const std::string &strNonce) const
 void Device::Route(const std::string &strMethod, const std::string &strPath, Handler handler)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    for (RouteEntry &r : m_routes) {
+        if (!r.prefix && r.method == strMethod && r.path == strPath) {
+            r.handler = std::move(handler);
+            return;
+        }
+    }
     m_routes.push_back({strMethod, strPath, false, std::move(handler)});
 }
 

@@ -65,6 +65,10 @@ std::string Envelope(int nStatusCode, const std::string &strDataJson = "{}");
 std::string Envelope(int nResponseCode, int nStatusCode, const std::string &strStatusString,
                      const std::string &strDataJson);
 Reply EnvelopeReply(int nStatusCode, const std::string &strDataJson = "{}");
+// A Digest challenge (401) naming the realm and nonce the request answered with, for a
+// route that makes the client send again: a lenient device, which issued that nonce, then
+// takes the resend as soon as its headers arrive.
+Reply ChallengeAgain(const Request &req);
 
 // The simulator's own answer to an unknown path or subscription ID.
 constexpr int kStatusNotFound = 4;
@@ -161,7 +165,8 @@ public:
     // one); off by default, as libmicrohttpd does not check it.
     void SetOpaqueCheck(bool bCheck);
 
-    // Routes: exact path first, then the longest registered prefix of the path.
+    // Routes: exact path first, then the longest registered prefix of the path. A route on
+    // a method and path that has one already takes its place (a test's own answer to it).
     void Route(const std::string &strMethod, const std::string &strPath, Handler handler);
     void RoutePrefix(const std::string &strMethod, const std::string &strPrefix, Handler handler);
     // Answers a request on this exact method and path whose credentials are wrong (a Digest
