@@ -14,6 +14,7 @@
 #include "devsim/devsim.h"
 #include "src/NetKEPO.h"
 #include "src/sigleObject.h"
+#include "devsim/direct_curl.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ bool PlainGet(const std::string &strUrl, const std::string &strHeader)
     CURL *pCurl = curl_easy_init();
     if (pCurl == nullptr)
         return false;
+    devsim::GoDirect(pCurl);
     std::string strBody;
     curl_slist *pList = curl_slist_append(nullptr, "Content-Type: application/json");
     pList = curl_slist_append(pList, strHeader.c_str());

@@ -30,6 +30,7 @@
 #include "base/marobi_func.h"
 #include "devsim/devsim.h"
 #include "src/eventServer_thread.h"
+#include "devsim/direct_curl.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -164,6 +165,7 @@ bool CurlPost(CURL *pCurl, uint16_t wPort, NumberedRequest &request, size_t nInd
     const std::string strUrl = "http://127.0.0.1:" + std::to_string(wPort) + STRUCTURE_PATH;
     curl_slist *pHeaders = curl_slist_append(nullptr, "Content-Type: application/json;charset=UTF-8");
     curl_easy_reset(pCurl);
+    devsim::GoDirect(pCurl);
     curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
     curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
     curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, request.Body());
@@ -363,6 +365,7 @@ int main(int argc, char **argv)
         delivery.nDelivered = 0;
     }
     CURL *pCurl = curl_easy_init();
+    devsim::GoDirect(pCurl);
     std::vector<double> plainMs;
     std::vector<double> curlMs;
     for (size_t i = 0; i < 2 * LARGE_EACH; ++i) {

@@ -15,6 +15,7 @@
 #include "QUELMARSDK.h"
 #include "devsim/devsim.h"
 #include "devsim/lists.h"
+#include "devsim/direct_curl.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ struct Baseline {
 
     explicit Baseline(uint16_t wPort) : m_strBase("http://127.0.0.1:" + std::to_string(wPort))
     {
+        devsim::GoDirect(pCurl);
         curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(pCurl, CURLOPT_HTTPAUTH, CURLAUTH_DIGEST);
         curl_easy_setopt(pCurl, CURLOPT_USERNAME, "admin");

@@ -3,6 +3,12 @@
 # reason it gave, and ends with one line of counts: "LABEL: N passed, N failed, N skipped".
 # Usage: run_ctest.sh LABEL BUILD_DIR [ctest options...]; exits with ctest's status.
 set -euo pipefail
+# The discovery tests need UDP 3702 and every suite the library's fixed port ranges, which
+# any other program of the machine may hold: the run gets a network namespace of its own
+# with only loopback up, where one can be made (root and unshare), else the machine's.
+if [ -z "${QUELMAR_OWN_NETNS:-}" ] && unshare -n true 2>/dev/null && ip -V >/dev/null 2>&1; then
+  exec env QUELMAR_OWN_NETNS=1 unshare -n -- bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+fi
 label=$1 dir=$2
 shift 2
 out=$(mktemp)

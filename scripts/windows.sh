@@ -204,7 +204,9 @@ wine_tests() {
 # and Wine's 127.0.0.1 is shared by all: the run gets a network namespace of its own with
 # only loopback up, where one can be made (root and unshare), else the machine's network.
 run_tests() {
-  export SRC BUILD TEST_JOBS
+  # run_ctest.sh makes no namespace of its own inside this one: Wine's server and its
+  # programs share one.
+  export SRC BUILD TEST_JOBS QUELMAR_OWN_NETNS=1
   local body
   body="$(declare -p WINE_NOT_RUN_PROGRAMS WINE_LEFT_OUT WINE_LEFT_OUT_WHY)
         $(declare -f log print_not_run wine_tests); wine_tests"

@@ -9,6 +9,7 @@
 
 #include "devsim/config.h"
 #include "devsim/devsim.h"
+#include "devsim/direct_curl.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ protected:
     {
         Result r;
         CURL *pCurl = curl_easy_init();
+        devsim::GoDirect(pCurl);
         const std::string strUrl = m_dev.BaseUrl() + strUri;
         curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
         curl_easy_setopt(pCurl, CURLOPT_CUSTOMREQUEST, strMethod.c_str());

@@ -15,6 +15,7 @@
 #include "test_sys.h"
 #include "src/kepo_config_request.h"
 #include "src/system_KEPO.h"
+#include "devsim/direct_curl.h"
 
 using namespace ns_Marobi;
 using namespace session;
@@ -156,6 +157,7 @@ TEST_F(ConfigMendsDevice, EncodedTaskIdReachesItsTaskOnTheDevice)
 
     CURL *pCurl = curl_easy_init();
     ASSERT_NE(pCurl, nullptr);
+    devsim::GoDirect(pCurl);
     curl_mime *pForm = curl_mime_init(pCurl);
     curl_mimepart *pPart = curl_mime_addpart(pForm);
     curl_mime_name(pPart, "file");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "devsim/direct_curl.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ JsonPtr Get(const Device &dev, const std::string &strUri)
 {
     std::string strBody;
     CURL *pCurl = curl_easy_init();
+    devsim::GoDirect(pCurl);
     const std::string strUrl = dev.BaseUrl() + strUri;
     curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
     curl_easy_setopt(pCurl, CURLOPT_HTTPAUTH, long(CURLAUTH_DIGEST));

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include "devsim/direct_curl.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ Result Send(const Device &dev, const Call &c)
 {
     Result r;
     CURL *curl = curl_easy_init();
+    devsim::GoDirect(curl);
     std::string url = dev.BaseUrl() + c.uri;
     curl_slist *headers = nullptr;
     if (!c.authorization.empty())

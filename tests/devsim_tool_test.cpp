@@ -15,6 +15,7 @@
 #include "devsim/tool.h"
 #include "event_test_util.h"
 #include "program_run.h"
+#include "devsim/direct_curl.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ ControlReply Control(uint16_t wPort, const std::string &strQuery, const char *ps
 {
     ControlReply r;
     CURL *pCurl = curl_easy_init();
+    devsim::GoDirect(pCurl);
     const std::string strUrl = "http://127.0.0.1:" + std::to_string(wPort) + devsim::kControlPath + "?" + strQuery;
     curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
     curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, "");

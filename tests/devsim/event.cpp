@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include "devsim/direct_curl.h"
 
 namespace devsim {
 
@@ -156,6 +157,7 @@ PostResult Device::PostNotification(uint16_t wPort, const std::string &strPath, 
     CURL *pCurl = curl_easy_init();
     if (!pCurl)
         return result;
+    devsim::GoDirect(pCurl);
     std::string strUrl = "http://127.0.0.1:" + std::to_string(wPort) + strPath;
     curl_slist *pHeaders = curl_slist_append(nullptr, "Content-Type: application/json;charset=UTF-8");
     // The listener does not speak HTTP far enough to send "100 Continue".
