@@ -1,5 +1,5 @@
 // What each system's file gives the portable halves of net, udp and os: one system call
-// apiece, so that the logic around them is written once. Only platform/ includes this.
+// each, so that the logic around them is written once. Only platform/ includes this.
 #ifndef QUELMAR_PLATFORM_SYSTEM_HALF_H
 #define QUELMAR_PLATFORM_SYSTEM_HALF_H
 

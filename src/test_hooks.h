@@ -58,8 +58,8 @@ bool WaitListenerHandlersIdleForTest(int nTimeoutMs);
 void setKeepAliveClockForTest(int64_t (*pfNowMs)());
 
 // discovery/: discovery leaves by broadcast and multicast from the machine's interfaces,
-// which a test on loopback replaces. A null pvecLocal, pszBroadcast or pszMulticast leaves
-// that part as it is; an empty list means no interface.
+// which a test on loopback replaces. A null pvecLocal, pszBroadcast or pszMulticast gives
+// back the machine's interfaces or the standard address; an empty list means no interface.
 void Discovery_SetRoutesForTest(const std::vector<std::string> *pvecLocal, const char *pszBroadcast,
                                 const char *pszMulticast);
 void Discovery_SetBasePortForTest(uint16_t wPort);

@@ -1,5 +1,5 @@
 // The socket calls of platform/ over loopback: a wait or read that ends with nothing gives
-// NET_NOTHING_CAME, which the listener and discovery take for "go on", apart from the
+// NET_NOTHING_CAME, which the listener and discovery take for "go on", distinct from the
 // results of data, of a closed peer and of a failure; the local address toward a peer.
 #include <gtest/gtest.h>
 
