@@ -1,5 +1,7 @@
-// Small shared helpers: the Digest client nonce, Base64, text conversion, folder chains,
-// RTSP credentials, the local address toward a device, the IPv4 text test, JSON getters.
+// Small shared helpers, one file each behind this one header: the Digest client nonce
+// (marobi_func_nonce), Base64 (_base64), text conversion (_text), folder chains (_dir), RTSP
+// credentials and percent-encoding (_url), the local address and the IPv4 text test (_addr),
+// JSON getters (_json).
 #ifndef QUELMAR_BASE_MAROBI_FUNC_H
 #define QUELMAR_BASE_MAROBI_FUNC_H
 
@@ -31,6 +33,9 @@ int Base64Decode(const char *pucCodedSrc, size_t nLen, uint32_t dwCapacity, uint
 int32_t Utf8ToAnsi(const char *pszUtf8, int32_t nOutSize, char *pszOut);
 int32_t CreateDirectoryRecursive(const char *pszPath);
 void Replace2RtspUrl(const std::string &strUser, const std::string &strPassword, std::string &strUrl);
+// Every byte outside RFC 3986's unreserved set (A-Z a-z 0-9 - . _ ~) as %XX, so that a text
+// put into a URL's user part or query cannot end that part early or name another host.
+std::string PercentEncode(const std::string &strText);
 int32_t GetLocalIPAddress(const char *pszDevIp, uint16_t wPort, std::string &strLocalIp);
 int32_t IsValidIPv4(const char *pszIp);
 

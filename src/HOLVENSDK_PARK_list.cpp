@@ -8,7 +8,7 @@
 
 #include "common/bp/bp_log.h"
 #include "src/export_frame.h"
-#include "src/park_KEPO.h"
+#include "src/list_file_name.h"
 #include "src/sdk_codes.h"
 #include "src/NetKEPO.h"
 #include "src/sigleObject.h"
@@ -22,7 +22,7 @@ namespace {
 ExportStatus ListFileNamed(const char *pcFile)
 {
     static constexpr LogFormat<'s'> UNKNOWN_NAME = "FileName error : FileName:%s ";
-    const int32_t nRet = CKepoPark::checkListFile(pcFile, UNKNOWN_NAME);
+    const int32_t nRet = CheckListFile(pcFile, UNKNOWN_NAME);
     if (nRet != CODE_OK)
         return ExportStatus::Logged(nRet);
     WRITE_LOG(2, "FileName:%s ", pcFile);

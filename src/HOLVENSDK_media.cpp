@@ -12,7 +12,6 @@
 #include "src/NetKEPO.h"
 #include "src/NetMedia.h"
 #include "src/export_frame.h"
-#include "src/media_KEPO.h"
 #include "src/sigleObject.h"
 
 using namespace ns_Marobi;
@@ -139,25 +138,6 @@ ExportStatus SettleStart(void *lpUserID, CNetMedia &session, int32_t nStopped)
     WRITE_LOG(4, "Media start overtaken, closed what it opened, retcode : %d, lpUserID : %p, play handle : %p", nCode,
               lpUserID, static_cast<void *>(&session));
     return ExportStatus::Logged(nCode);
-}
-
-// Characters outside RFC 3986's unreserved set, written as %XX, so that a user name or
-// password cannot end the URL's user part early or name another host.
-std::string PercentEncode(const std::string &strText)
-{
-    static const char HEX[] = "0123456789ABCDEF";
-    std::string strOut;
-    for (unsigned char c : strText) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            strOut += static_cast<char>(c);
-        } else {
-            strOut += '%';
-            strOut += HEX[c >> 4];
-            strOut += HEX[c & 0x0F];
-        }
-    }
-    return strOut;
 }
 
 // The credentials into the URL after "rtsp://". A URL without it stays as it is, and is

@@ -7,7 +7,7 @@
 #include "common/bp/bp_log.h"
 #include "media_libs/REZA_Duruvo/REZA_Duruvo.h"
 #include "media_libs/ZODuvavi/ZODuvavi.h"
-#include "src/log_format.h"
+#include "src/log_slot_check.h"
 #include "src/sdk_codes.h"
 
 namespace ns_Marobi {

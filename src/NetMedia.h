@@ -12,7 +12,7 @@
 
 #include "QUELMARSDK.h"
 #include "base/lock.h"
-#include "src/log_format.h"
+#include "src/log_slot_check.h"
 
 struct PlayerRunMsg;
 

@@ -10,7 +10,7 @@
 #include "QUELMARSDK.h"
 #include "common/bp/bp_log.h"
 #include "src/NetKEPO.h"
-#include "src/log_format.h"
+#include "src/log_slot_check.h"
 #include "src/sigleObject.h"
 
 // An export is written in one of three shapes. Its texts are a static constexpr table, so a

@@ -10,7 +10,7 @@
 #include "common/bp/bp_log.h"
 #include "src/io_KEPO.h"
 #include "src/kepo_body.h"
-#include "src/log_format.h"
+#include "src/log_slot_check.h"
 
 namespace ns_Marobi {
 

@@ -9,7 +9,7 @@
 #include "base/lock.h"
 #include "src/kepo_auth.h"
 #include "src/kepo_login.h"
-#include "src/log_format.h"
+#include "src/log_slot_check.h"
 
 struct cJSON;
 

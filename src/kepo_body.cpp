@@ -4,6 +4,8 @@
 #include <cjson/cJSON.h>
 #include <cstring>
 
+#include "base/marobi_func.h"
+
 namespace ns_Marobi {
 
 namespace {
@@ -22,6 +24,28 @@ void AddText(cJSON *pObject, const char *pszName, const char *pszText, size_t nF
 {
     const std::string strText(pszText, strnlen(pszText, nField));
     cJSON_AddStringToObject(pObject, pszName, strText.c_str());
+}
+
+void AddUInt(cJSON *pObject, const char *pszName, uint32_t dwValue)
+{
+    cJSON_AddNumberToObject(pObject, pszName, static_cast<double>(dwValue));
+}
+
+void AddInt(cJSON *pObject, const char *pszName, int32_t nValue)
+{
+    cJSON_AddNumberToObject(pObject, pszName, static_cast<double>(nValue));
+}
+
+void ReadBool(const cJSON *pObject, const char *pszName, int32_t &nValue)
+{
+    uint32_t dwValue = 0;
+    if (GetJsonBool(pObject, pszName, dwValue) == 0)
+        nValue = static_cast<int32_t>(dwValue);
+}
+
+const cJSON *FirstEntry(const cJSON *pList)
+{
+    return pList->child;
 }
 
 std::string PrintUnformatted(cJSON *pRoot)

@@ -4,7 +4,6 @@
 
 #include "QUELMARSDK.h"
 #include "src/kepo_area.h"
-#include "src/log_format.h"
 
 namespace ns_Marobi {
 
@@ -71,7 +70,7 @@ struct PlateIdentifyInfo {
 class CKepoPark : public CKepoArea {
 public:
     // gate, trigger, capture test, recognition area, plate identification, white list,
-    // LED, IO
+    // LED, IO switches (park_KEPO_io.cpp)
     int32_t triggerManualAlarm();
     int32_t setGateContrl(uint32_t dwCommand);
     int32_t setPlateCapture(const PlateCaptureParam *pstParam);
@@ -126,21 +125,6 @@ public:
                                     BatchQueryResultInfoEx *pstResult);
     int32_t exportBlockAllowListFile(const void *pcUserID, const char *pcFile);
     int32_t importBlockAllowListFile(const void *pcUserID, const char *pcFilePath);
-
-    // The list file a path names: its base name follows the last backslash, or else the last
-    // slash (null: neither); the paths of the two list files by their exact base names.
-    struct ListFilePaths {
-        const char *pszBaseName;
-        const char *pszDownload;
-        const char *pszUpload;
-    };
-    static const char *listFileBaseName(const char *pcFile);
-    static const ListFilePaths *findListFile(const char *pszBaseName);
-    // Both tests with their log lines, shared by the file exports and the file requests,
-    // which name an unknown base name each in their own words: 102, or 0 with *ppPaths set.
-    static int32_t checkListFile(const char *pcFile, LogFormat<'s'> pszUnknownName,
-                                 const ListFilePaths **ppPaths = nullptr);
-
 };
 
 } // namespace ns_Marobi

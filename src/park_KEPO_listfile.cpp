@@ -10,18 +10,12 @@
 #include "common/bp/bp_log.h"
 #include "common/bp/http.h"
 #include "platform/os.h"
+#include "src/list_file_name.h"
 #include "src/sdk_codes.h"
 
 namespace ns_Marobi {
 
 namespace {
-
-const CKepoPark::ListFilePaths LIST_FILES[] = {
-    {"GateAllowlist.csv", "/KEPO/V1.0/Smart/FeatureGalleyFile/GateAllowlist.csv",
-     "/KEPO/V1.0/Smart/FeatureGalleyFile/GateAllowlist"},
-    {"GateBlocklist.csv", "/KEPO/V1.0/Smart/FeatureGalleyFile/GateBlocklist.csv",
-     "/KEPO/V1.0/Smart/FeatureGalleyFile/GateBlocklist"},
-};
 
 // The file transfers read no envelope, so only their exchange texts are set; the path
 // comes from the list file's entry.
@@ -44,44 +38,6 @@ std::string TempBeside(const char *pcFile)
 
 } // namespace
 
-const char *CKepoPark::listFileBaseName(const char *pcFile)
-{
-    if (pcFile == nullptr)
-        return nullptr;
-    const char *pszSep = strrchr(pcFile, '\\');
-    if (pszSep == nullptr)
-        pszSep = strrchr(pcFile, '/');
-    return pszSep != nullptr ? pszSep + 1 : nullptr;
-}
-
-int32_t CKepoPark::checkListFile(const char *pcFile, LogFormat<'s'> pszUnknownName, const ListFilePaths **ppPaths)
-{
-    const char *pszBase = listFileBaseName(pcFile);
-    if (pszBase == nullptr) {
-        WRITE_LOG(4, "FilePath error, pcName is %s", pcFile);
-        return QUELMAR_ERR_INVALID_PARAM;
-    }
-    const ListFilePaths *pPaths = findListFile(pszBase);
-    if (pPaths == nullptr) {
-        WRITE_LOG(4, pszUnknownName.get(), pszBase);
-        return QUELMAR_ERR_INVALID_PARAM;
-    }
-    if (ppPaths != nullptr)
-        *ppPaths = pPaths;
-    return CODE_OK;
-}
-
-const CKepoPark::ListFilePaths *CKepoPark::findListFile(const char *pszBaseName)
-{
-    if (pszBaseName == nullptr)
-        return nullptr;
-    for (const ListFilePaths &stFile : LIST_FILES) {
-        if (strcmp(stFile.pszBaseName, pszBaseName) == 0)
-            return &stFile;
-    }
-    return nullptr;
-}
-
 // Deviates from the template: the answer is a file, not an envelope, and only its status
 // (seen as the file's presence) decides.
 int32_t CKepoPark::exportBlockAllowListFile(const void *pcUserID, const char *pcFile)
@@ -92,7 +48,7 @@ int32_t CKepoPark::exportBlockAllowListFile(const void *pcUserID, const char *pc
         return QUELMAR_ERR_INVALID_PARAM;
     }
     const ListFilePaths *pPaths = nullptr;
-    int32_t nRet = checkListFile(pcFile, UNKNOWN_NAME, &pPaths);
+    int32_t nRet = CheckListFile(pcFile, UNKNOWN_NAME, &pPaths);
     if (nRet != CODE_OK)
         return nRet;
     KepoCall call;
@@ -132,7 +88,7 @@ int32_t CKepoPark::importBlockAllowListFile(const void *pcUserID, const char *pc
         return QUELMAR_ERR_INVALID_PARAM;
     }
     const ListFilePaths *pPaths = nullptr;
-    int32_t nRet = checkListFile(pcFilePath, UNKNOWN_NAME, &pPaths);
+    int32_t nRet = CheckListFile(pcFilePath, UNKNOWN_NAME, &pPaths);
     if (nRet != CODE_OK)
         return nRet;
     KepoCall call;

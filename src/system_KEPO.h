@@ -1,5 +1,5 @@
-// The system area of a device: event subscription and device information (and later the
-// configuration requests).
+// The system area of a device: event subscription (system_KEPO_subscribe.cpp), device
+// information (system_KEPO_info.cpp), configuration and maintenance, and the OSD.
 #ifndef QUELMAR_SRC_SYSTEM_KEPO_H
 #define QUELMAR_SRC_SYSTEM_KEPO_H
 

@@ -9,7 +9,7 @@
 
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
-#include "src/kepo_config_request.h"
+#include "src/kepo_body.h"
 #include "src/sdk_codes.h"
 
 namespace ns_Marobi {
@@ -188,29 +188,7 @@ cJSON *LampBody(const LampCtrlInfo &st)
     return pRoot;
 }
 
-bool IsUnreserved(unsigned char ch)
-{
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' ||
-           ch == '.' || ch == '_' || ch == '~';
-}
-
 } // namespace
-
-std::string PercentEncode(const std::string &strText)
-{
-    static const char s_szHex[] = "0123456789ABCDEF";
-    std::string strOut;
-    for (unsigned char ch : strText) {
-        if (IsUnreserved(ch)) {
-            strOut += static_cast<char>(ch);
-        } else {
-            strOut += '%';
-            strOut += s_szHex[ch >> 4];
-            strOut += s_szHex[ch & 0x0F];
-        }
-    }
-    return strOut;
-}
 
 std::string CKepoSystem::uploadFirmwareUri(const std::string &strTaskId)
 {

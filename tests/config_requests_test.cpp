@@ -13,7 +13,7 @@
 #include "devsim/config.h"
 #include "config_samples.h"
 #include "devsim/routes.h"
-#include "src/kepo_config_request.h"
+#include "base/marobi_func.h"
 #include "src/system_KEPO.h"
 
 using namespace ns_Marobi;

@@ -193,7 +193,7 @@ TEST_F(LogTest, SourceFileIsRelativeToTheSourceTree)
         std::function<void()> write;
     } kCases[] = {
         {"src/kepo_area.cpp", [&reply] { ParseResponse(nullptr, reply); }},
-        {"base/marobi_func.cpp", [&nValue] { GetJsonInt32(nullptr, "absent", nValue); }},
+        {"base/marobi_func_json.cpp", [&nValue] { GetJsonInt32(nullptr, "absent", nValue); }},
         {"tests/log_test.cpp", [] { WRITE_LOG(2, "%s", "from the test"); }},
     };
     for (const auto &c : kCases) {

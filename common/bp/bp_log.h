@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/format.h"
+#include "platform/printf_format.h"
 
 namespace ns_Marobi {
 

@@ -1,8 +1,8 @@
 // Compile-time check of the log formats that live in tables: -Wformat cannot see through a
 // table slot, so each slot states the conversions its caller passes and a wrong entry fails
 // the build.
-#ifndef QUELMAR_SRC_LOG_FORMAT_H
-#define QUELMAR_SRC_LOG_FORMAT_H
+#ifndef QUELMAR_SRC_LOG_SLOT_CHECK_H
+#define QUELMAR_SRC_LOG_SLOT_CHECK_H
 
 #include <cstddef>
 

@@ -8,7 +8,7 @@
 
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
-#include "src/kepo_config_request.h"
+#include "src/kepo_body.h"
 #include "src/sdk_codes.h"
 
 namespace ns_Marobi {

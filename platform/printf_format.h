@@ -1,7 +1,7 @@
 // The printf-checking attribute of our variadic log functions, following the rules of the
 // printf that formats their text: on mingw that is its C99 printf, whose rules are GNU's.
-#ifndef QUELMAR_PLATFORM_FORMAT_H
-#define QUELMAR_PLATFORM_FORMAT_H
+#ifndef QUELMAR_PLATFORM_PRINTF_FORMAT_H
+#define QUELMAR_PLATFORM_PRINTF_FORMAT_H
 
 #include <cstdio>
 

@@ -1,5 +1,6 @@
-// The layout of the public header's records, checked at build time: the host reads them
-// byte for byte, so a member that moves or changes its size must fail the build.
+// The event records of the public header (alarms, vehicle passages, gate and IO-input
+// alarms, exceptions), checked at build time: the host reads them byte for byte, so a member
+// that moves or changes its size must fail the build.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The compile-time check of table log formats: which conversions match which slot.
 #include <gtest/gtest.h>
 
-#include "src/log_format.h"
+#include "src/log_slot_check.h"
 
 using ns_Marobi::LogFormat;
 using ns_Marobi::logfmt::FormatMatches;

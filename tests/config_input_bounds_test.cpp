@@ -1,4 +1,4 @@
-// The configuration mends below the exports: the device ID that does not fit is refused, the
+// Configuration input bounds below the exports: the device ID that does not fit is refused, the
 // task ID is percent-encoded into the upload's query and refused when it would not fit, the
 // task ID copy is bounded, a firmware file that cannot be opened and serial data without a
 // text send nothing; and the upload's URI is one the simulated device decodes to its task.
@@ -13,7 +13,7 @@
 #include "device_session.h"
 #include "devsim/config.h"
 #include "test_sys.h"
-#include "src/kepo_config_request.h"
+#include "base/marobi_func.h"
 #include "src/system_KEPO.h"
 #include "devsim/direct_curl.h"
 
