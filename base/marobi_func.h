@@ -19,8 +19,6 @@ class CRWLock;
 // (null takes it back); until then a lock of this module serves.
 void SetNonceLock(CRWLock *pLock);
 int32_t CalcNonce(int32_t nSize, char *pszNonce);
-// For tests only: sets the client-nonce counter, so that its wrap can be seen.
-void SetNonceCounterForTest(uint16_t wValue);
 int Base64Encode(const uint8_t *pucPlainSrc, uint32_t dwLen, char *pszCodedDst);
 // How much of a text Base64Decode takes: the characters up to the first one outside the
 // alphabet (Prefix), or only a text that is Base64 to its end, with at most two "="

@@ -38,6 +38,7 @@ void SetNonceLock(CRWLock *pLock)
     g_pNonceLock.store(pLock);
 }
 
+// A test hook (src/test_hooks.h, which this layer does not include).
 void SetNonceCounterForTest(uint16_t wValue)
 {
     CWriteGuard guard(NonceLock());

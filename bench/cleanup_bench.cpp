@@ -18,6 +18,7 @@
 #include "devsim/devsim.h"
 #include "event_test_util.h"
 #include "src/sigleObject.h"
+#include "src/test_hooks.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ double CleanupSeconds(int nDevices, bool bSilent)
         pDev->SetRecording(false);
         pDev->Start();
     }
-    ns_Marobi::CSigleObject::setKeepAlivePeriodForTest(500);
+    ns_Marobi::setKeepAlivePeriodForTest(500);
     QUELMAR_Init();
     for (int i = 0; i < nDevices; ++i)
         Login(many);

@@ -27,6 +27,7 @@
 #include "devsim/devsim.h"
 #include "src/keepAlive_thread.h"
 #include "src/sigleObject.h"
+#include "src/test_hooks.h"
 
 using namespace ns_Marobi;
 
@@ -151,7 +152,7 @@ int main(int argc, char **argv)
     char szLogDir[] = "/tmp/quelmar-bench-XXXXXX";
     if (mkdtemp(szLogDir) != nullptr)
         QUELMAR_SetLogPath(szLogDir);
-    CSigleObject::setKeepAlivePeriodForTest(nPeriodMs);
+    setKeepAlivePeriodForTest(nPeriodMs);
     QUELMAR_Init();
 
     // One login and logout first, so that one-time set-up is not counted per device.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/bp/bp_log.h"
+#include "src/test_hooks.h"
 
 using namespace ns_Marobi;
 

@@ -32,6 +32,7 @@
 #include "QUELMARSDK.h"
 #include "devsim/devsim.h"
 #include "src/sigleObject.h"
+#include "src/test_hooks.h"
 #include "event_test_util.h"
 
 namespace {
@@ -370,7 +371,7 @@ int main(int argc, char **argv)
     g_t0Us = NowUs();
     QUELMAR_SetWriteLogFlag(0);
     PrintFigures("before init");
-    ns_Marobi::CSigleObject::setKeepAlivePeriodForTest(nKeepAliveMs);
+    ns_Marobi::setKeepAlivePeriodForTest(nKeepAliveMs);
     QUELMAR_Init();
     QUELMAR_SetExceptionCallBack(OnException, nullptr);
 

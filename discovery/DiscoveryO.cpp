@@ -21,6 +21,12 @@ constexpr int DISCOVERY_MULTICAST_TTL = 10;
 constexpr int DISCOVERY_RECEIVE_STEP_MS = 100;
 constexpr size_t DISCOVERY_ANSWER_IDS_KEPT = 256;
 constexpr const char *DISCOVERY_TO = "urn:schemas-xmlsoap-org:ws:2005:04:discovery";
+// After a failed receive, so that a failing socket does not spin.
+constexpr uint32_t DISCOVERY_FAILED_RECEIVE_PAUSE_MS = 100;
+
+static_assert(DISCOVERY_HANDLED == SOAP_OK && DISCOVERY_NOT_RELATED == SOAP_TAG_MISMATCH &&
+                  DISCOVERY_UNSUPPORTED == SOAP_NO_METHOD && DISCOVERY_NO_OBJECT == SOAP_STOP,
+              "the handlers answer the dispatch in gSOAP's codes");
 
 std::atomic<CDiscovery *> g_pDiscovery{nullptr};
 std::atomic<uint16_t> g_wBasePort{DISCOVERY_BASE_PORT};
@@ -129,11 +135,11 @@ int32_t CDiscovery::Thread()
         uint16_t wPeerPort = 0;
         int n = plat::UdpRecvFrom(m_nSocket, m_vecDatagram.data(), m_vecDatagram.size(), DISCOVERY_RECEIVE_STEP_MS,
                                   dwPeer, wPeerPort);
-        if (n == -2)
+        if (n == plat::NET_NOTHING_CAME)
             continue;
         if (n < 0) {
             WRITE_LOG(4, "discovery receive failed");
-            WaitForStop(100);
+            WaitForStop(DISCOVERY_FAILED_RECEIVE_PAUSE_MS);
             continue;
         }
         m_dwSenderAddr = dwPeer;
@@ -300,7 +306,7 @@ int __tns__ProbeMatches(struct soap *pSoap, struct tns__ProbeMatchesType *pstPro
     CDiscovery *pThis = CDiscovery::EnterHandler(pSoap);
     if (pThis == nullptr) {
         WRITE_LOG(4, "invalid param");
-        return 1000;
+        return DISCOVERY_NO_OBJECT;
     }
     return pThis->OnProbeMatches(pSoap, pstProbeMatches);
 }
@@ -315,7 +321,7 @@ int __tns__SetDeviceAddrRsp(struct soap *pSoap, struct tns__SetDeviceAddrRspType
     CDiscovery *pThis = CDiscovery::EnterHandler(pSoap);
     if (pThis == nullptr) {
         WRITE_LOG(4, "invalid param");
-        return 0;
+        return DISCOVERY_HANDLED;
     }
     return pThis->OnSetDeviceAddrRsp(pSoap, pstRsp);
 }
@@ -324,14 +330,14 @@ int __tns__SetDeviceAddrRsp(struct soap *pSoap, struct tns__SetDeviceAddrRspType
 static int OnUnsupportedMessage(struct soap *pSoap)
 {
     CDiscovery::EnterHandler(pSoap);
-    return 13;
+    return DISCOVERY_UNSUPPORTED;
 }
 
 // Requests of the same protocol, heard from other clients on the network.
 static int OnIgnoredMessage(struct soap *pSoap)
 {
     CDiscovery::EnterHandler(pSoap);
-    return 0;
+    return DISCOVERY_HANDLED;
 }
 
 int __tns__Hello(struct soap *pSoap, struct tns__HelloType *)
@@ -435,14 +441,14 @@ CDiscovery *Discovery_Instance()
 int32_t Discovery_SetCallBack(DiscoveryCallBack_PF pfCallBack, void *lpUserData)
 {
     CDiscovery *pDiscovery = g_pDiscovery.load();
-    return pDiscovery != nullptr ? pDiscovery->SetDiscoveryCallBack(pfCallBack, lpUserData) : -1;
+    return pDiscovery != nullptr ? pDiscovery->SetDiscoveryCallBack(pfCallBack, lpUserData) : QUELMAR_ERR_GENERAL;
 }
 
 int32_t Discovery_Search(uint32_t dwFirst, uint32_t dwLast)
 {
     CDiscovery *pDiscovery = g_pDiscovery.load();
     if (pDiscovery == nullptr)
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     return dwFirst == dwLast ? pDiscovery->DiscoveryByAddress(dwFirst) : pDiscovery->DiscoveryByRange(dwFirst, dwLast);
 }
 
@@ -450,10 +456,11 @@ int32_t Discovery_ModifyDeviceAddr(const AddrChangeRecord *pstRecord)
 {
     CDiscovery *pDiscovery = g_pDiscovery.load();
     if (pDiscovery == nullptr || pstRecord == nullptr)
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     return pDiscovery->ModifyDeviceAddr(*pstRecord);
 }
 
+// A test hook (src/test_hooks.h, which this layer does not include).
 void Discovery_SetBasePortForTest(uint16_t wPort)
 {
     g_wBasePort.store(wPort);

@@ -63,6 +63,19 @@ enum DiscoveryPacketType : int32_t {
     DISCOVERY_PACKET_VELMORA_PROBE = 4,
 };
 
+// What a handler of the generated dispatch answers: it takes any result but
+// DISCOVERY_HANDLED for a failure and drops the message, which is never answered anyway.
+// The first four are gSOAP's codes of those meanings (SOAP_OK, SOAP_TAG_MISMATCH,
+// SOAP_NO_METHOD, SOAP_STOP).
+enum DiscoveryHandlerResult : int32_t {
+    DISCOVERY_HANDLED = 0,
+    DISCOVERY_NOT_RELATED = 3,      // an answer to another request, or one already taken
+    DISCOVERY_UNSUPPORTED = 13,     // a message of a kind the library reads and drops
+    DISCOVERY_NO_OBJECT = 1000,     // no discovery object behind the context
+    DISCOVERY_NO_CONTENT = -1,      // an address-change answer without its content
+    DISCOVERY_NOT_AWAITED = QUELMAR_ERR_INVALID_PARAM,   // an address-change answer nobody waits for
+};
+
 class CDiscovery : public JThread {
 public:
     CDiscovery();
@@ -70,19 +83,22 @@ public:
 
     int32_t SetDiscoveryCallBack(DiscoveryCallBack_PF pfCallBack, void *lpUserData);
     // Address 0: multicast and broadcast probes from every local interface; any other
-    // address (host byte order): one unicast probe. 0 once sent, -1 when nothing can be sent.
+    // address (host byte order): one unicast probe. 0 once sent, QUELMAR_ERR_GENERAL when
+    // nothing can be sent.
     int32_t DiscoveryByAddress(uint32_t dwAddr);
     // Unicast probes to every address from dwFirst to dwLast (host byte order, both ends).
     int32_t DiscoveryByRange(uint32_t dwFirst, uint32_t dwLast);
     // 0 when the device confirmed the change, its failure result, 102 for a text that does
-    // not end within its field, -1 when no device answered or nothing could be sent.
+    // not end within its field, QUELMAR_ERR_GENERAL when no device answered or nothing could
+    // be sent.
     int32_t ModifyDeviceAddr(const AddrChangeRecord &stRecord);
     uint16_t DiscoveryPort() const { return m_wDiscoveryPort; }
     // Ends the wait of the address change in flight and refuses the waits of every later
-    // one, each failing with -1: nothing confirms them once the library is being cleaned up.
+    // one, each failing with QUELMAR_ERR_GENERAL: nothing confirms them once the library is
+    // being cleaned up.
     void EndWaits() { m_bEndWaits.store(true); }
 
-    // The answer handlers, run by the discovery thread's dispatch.
+    // The answer handlers, run by the discovery thread's dispatch; a DiscoveryHandlerResult.
     int32_t OnProbeMatches(struct soap *pSoap, struct tns__ProbeMatchesType *pstProbeMatches);
     int32_t OnSetDeviceAddrRsp(struct soap *pSoap, struct tns__SetDeviceAddrRspType *pstRsp);
     // The object behind a listening context, noting that a handler saw the message.
@@ -148,7 +164,8 @@ int32_t convertDiscoveryErrCode(int32_t nResult);
 // The one discovery object: made and started, stopped and deleted; 0 always.
 int32_t Discovery_Init();
 void Discovery_Uninit();
-// Glue for the exports; each gives -1 when the discovery object does not exist.
+// Glue for the exports; each gives QUELMAR_ERR_GENERAL when the discovery object does not
+// exist.
 int32_t Discovery_SetCallBack(DiscoveryCallBack_PF pfCallBack, void *lpUserData);
 int32_t Discovery_Search(uint32_t dwFirst, uint32_t dwLast);
 int32_t Discovery_ModifyDeviceAddr(const AddrChangeRecord *pstRecord);
@@ -156,13 +173,5 @@ int32_t Discovery_ModifyDeviceAddr(const AddrChangeRecord *pstRecord);
 // fails at once, as a transfer in flight does, instead of waiting out its interfaces.
 void Discovery_EndWaits();
 CDiscovery *Discovery_Instance();
-
-// ---- for tests only: discovery leaves by broadcast and multicast from the machine's
-// ---- interfaces, which a test on loopback replaces. Not used by the library.
-// Null pszLocal... leaves that part as it is; an empty list means no interface.
-void Discovery_SetRoutesForTest(const std::vector<std::string> *pvecLocal, const char *pszBroadcast,
-                                const char *pszMulticast);
-void Discovery_SetBasePortForTest(uint16_t wPort);
-uint32_t Discovery_MsgSeqForTest();
 
 #endif

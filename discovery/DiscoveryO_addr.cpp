@@ -22,13 +22,14 @@ constexpr int32_t REPLY_WAITING = QUELMAR_ERR_TIMEOUT;
 constexpr int32_t WAIT_POLLS = 900;
 constexpr uint32_t WAIT_POLL_MS = 10;
 constexpr size_t AUTH_CODE_SIZE = 128;
+constexpr uint32_t MSG_SEQ_FIRST = 10000;
 
 constexpr const char *EMPTY_PASSWORD_CODE = "emptysecrets";
 constexpr uint32_t NIBBLE_MAX = 0x0F;
 
 // Process-wide and kept across cleanup: the sequence number under the address-change lock,
 // the reply state and flag under the request lock of the object.
-uint32_t g_dwMsgSeq = 10000;
+uint32_t g_dwMsgSeq = MSG_SEQ_FIRST;
 int32_t g_nReplyState = QUELMAR_ERR_INVALID_PARAM;
 bool g_bReplied = false;
 
@@ -80,6 +81,7 @@ int32_t convertDiscoveryErrCode(int32_t nResult)
     }
 }
 
+// A test hook (src/test_hooks.h, which this layer does not include).
 uint32_t Discovery_MsgSeqForTest()
 {
     return g_dwMsgSeq;
@@ -131,7 +133,7 @@ int32_t CDiscovery::ModifyDeviceAddr(const AddrChangeRecord &stRecord)
         return QUELMAR_ERR_INVALID_PARAM;
     CDiscoveryContext ctx(m_nSocket);
     if (!CanSend(ctx))
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     const std::string strID = BeginRequest(DISCOVERY_KIND_ADDR_CHANGE);
     char aszLocal[DISCOVERY_IP_COUNT][DISCOVERY_IP_LEN] = {};
     if (GetLocalIPList(aszLocal) != 0)
@@ -142,7 +144,7 @@ int32_t CDiscovery::ModifyDeviceAddr(const AddrChangeRecord &stRecord)
     struct tns__DeviceAddrInfoType *pstAddr = soap_new_tns__DeviceAddrInfoType(pSoap);
     if (pstUser == nullptr || pstDevice == nullptr || pstAddr == nullptr) {
         WRITE_LOG(4, "soap_malloc fail.");
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     }
     char szAuthCode[AUTH_CODE_SIZE] = {};
     (void)ScramblePassword(stRecord.szPassword, static_cast<uint32_t>(strlen(stRecord.szPassword)), sizeof(szAuthCode),
@@ -195,22 +197,22 @@ int32_t CDiscovery::SendAndWait(CDiscoveryContext &ctx, const std::string &strMe
     }
     if (m_bEndWaits.load()) {
         WRITE_LOG(4, "ModifyDeviceAddr: wait ended, the library is cleaning up");
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     }
     WRITE_LOG(4, "ModifyDeviceAddr: no device answered %s", pszTable[0][0] != '\0' ? "on any interface" : "(no interface)");
-    return -1;
+    return QUELMAR_ERR_GENERAL;
 }
 
 int32_t CDiscovery::OnSetDeviceAddrRsp(struct soap *pSoap, struct tns__SetDeviceAddrRspType *pstRsp)
 {
     if (pstRsp == nullptr)
-        return -1;
+        return DISCOVERY_NO_CONTENT;
     if (!AcceptAnswer(pSoap))
-        return 3;
+        return DISCOVERY_NOT_RELATED;
     ns_Marobi::CCriticalSectionGuard guard(m_csRequest);
     if (g_nReplyState != REPLY_WAITING || g_bReplied) {
         WRITE_LOG(4, "SetDeviceAddrRsp dropped: no address change waits for it");
-        return QUELMAR_ERR_INVALID_PARAM;
+        return DISCOVERY_NOT_AWAITED;
     }
     if (pstRsp->tns__result == nullptr) {
         WRITE_LOG(4, "SetDeviceAddrRsp without result");
@@ -222,5 +224,5 @@ int32_t CDiscovery::OnSetDeviceAddrRsp(struct soap *pSoap, struct tns__SetDevice
         g_nReplyState = *pstRsp->tns__result != 0 ? *pstRsp->tns__result : QUELMAR_ERR_GENERAL;
     }
     g_bReplied = true;
-    return 0;
+    return DISCOVERY_HANDLED;
 }

@@ -179,6 +179,7 @@ int DiscoveryLocalAddresses(std::vector<uint32_t> &vecAddrs)
     return plat::LocalIPv4Addresses(vecAddrs);
 }
 
+// A test hook (src/test_hooks.h, which this layer does not include).
 void Discovery_SetRoutesForTest(const std::vector<std::string> *pvecLocal, const char *pszBroadcast,
                                 const char *pszMulticast)
 {
@@ -217,7 +218,7 @@ int32_t CDiscovery::DiscoveryByAddress(uint32_t dwAddr)
     const int32_t nFlags = dwAddr != 0 ? DISCOVERY_FLAG_UNICAST : DISCOVERY_FLAG_MULTICAST | DISCOVERY_FLAG_BROADCAST;
     CDiscoveryContext ctx(m_nSocket);
     if (!CanSend(ctx))
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     const std::string strID = BeginRequest(nFlags);
     if (nFlags & DISCOVERY_FLAG_MULTICAST)
         SendProbeFromInterfaces(ctx, DISCOVERY_PACKET_PROBE, strID, DiscoveryMulticastAddr());
@@ -234,7 +235,7 @@ int32_t CDiscovery::DiscoveryByRange(uint32_t dwFirst, uint32_t dwLast)
         return QUELMAR_ERR_INVALID_PARAM;
     CDiscoveryContext ctx(m_nSocket);
     if (!CanSend(ctx))
-        return -1;
+        return QUELMAR_ERR_GENERAL;
     const std::string strID = BeginRequest(DISCOVERY_FLAG_UNICAST);
     SendUnicastProbes(ctx, strID, dwFirst, dwLast);
     return 0;
@@ -279,9 +280,9 @@ void CDiscovery::SendUnicastProbes(CDiscoveryContext &ctx, const std::string &st
 int32_t CDiscovery::OnProbeMatches(struct soap *pSoap, struct tns__ProbeMatchesType *pstProbeMatches)
 {
     if (!AcceptAnswer(pSoap))
-        return 3;
+        return DISCOVERY_NOT_RELATED;
     ParseProbeMatches(pstProbeMatches);
-    return 0;
+    return DISCOVERY_HANDLED;
 }
 
 void CDiscovery::ParseProbeMatches(struct tns__ProbeMatchesType *pstProbeMatches)

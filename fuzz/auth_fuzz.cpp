@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_check.h"
 #include "src/kepo_area.h"
 #include "src/kepo_auth.h"
+#include "src/test_hooks.h"
 
 using namespace ns_Marobi;
 

@@ -22,6 +22,7 @@
 #include "discovery/DiscoveryContext.h"
 #include "discovery/DiscoveryO.h"
 #include "fuzz/fuzz_check.h"
+#include "src/test_hooks.h"
 
 namespace {
 

@@ -36,15 +36,4 @@ int ParseIPv4(const char *pszIp, uint32_t &dwAddrNetOrder)
     return 0;
 }
 
-int UdpRecvFromTimeout(int fd, char *pBuf, size_t nSize, int nTimeoutMs, std::string &strPeer,
-                       uint16_t &wPeerPort)
-{
-    uint32_t dwPeer = 0;
-    const int n = UdpRecvFrom(fd, pBuf, nSize, nTimeoutMs, dwPeer, wPeerPort);
-    if (n < 0)
-        return n;
-    strPeer = InetNtoa(dwPeer);
-    return n;
-}
-
 } // namespace plat

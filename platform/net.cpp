@@ -1,11 +1,11 @@
-// POSIX sockets behind net.h: the socket library's start-up count, socket options and the
-// local address toward a peer (the IPv4 text conversions are in inet.cpp).
+// POSIX sockets behind net.h: socket options, the calls of a TCP server and the system's
+// half of the waits and the local address toward a peer (the rest is in net_portable.cpp).
 #include "platform/net.h"
 
+#include "platform/system_half.h"
+
 #include <arpa/inet.h>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -16,48 +16,24 @@
 
 namespace plat {
 
-namespace {
-
-std::atomic<int> g_nNetStarts{0};
-
-} // namespace
-
-int WaitReady(int fd, short nEvents, int nTimeoutMs)
+int WaitOnce(int fd, NetWait enWait, int nTimeoutMs)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point tEnd = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    for (;;) {
-        int nLeft = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - Clock::now()).count());
-        if (nLeft < 0)
-            nLeft = 0;
-        struct pollfd pfd = {fd, nEvents, 0};
-        int rc = poll(&pfd, 1, nLeft);
-        if (rc >= 0)
-            return rc > 0 ? 1 : 0;
-        if (errno != EINTR)
-            return -1;
-    }
+    struct pollfd pfd = {fd, static_cast<short>(enWait == NET_WAIT_WRITABLE ? POLLOUT : POLLIN), 0};
+    const int rc = poll(&pfd, 1, nTimeoutMs);
+    if (rc >= 0)
+        return rc > 0 ? 1 : 0;
+    return errno == EINTR ? WAIT_CUT : -1;
 }
 
-// POSIX sockets need no start-up; the count mirrors the socket library's own.
-int NetStartup()
+// POSIX sockets need no start-up.
+int SystemNetStartup()
 {
-    g_nNetStarts.fetch_add(1);
     return 0;
 }
 
-int NetCleanup()
+int SystemNetCleanup()
 {
-    int n = g_nNetStarts.load();
-    while (n > 0 && !g_nNetStarts.compare_exchange_weak(n, n - 1)) {
-    }
-    return n > 0 ? 0 : -1;
-}
-
-int NetStartCount()
-{
-    return g_nNetStarts.load();
+    return 0;
 }
 
 void CloseSocket(int fd)
@@ -96,36 +72,27 @@ int SetReceiveBuffer(int fd, int nBytes)
     return setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nBytes, sizeof(nBytes)) == 0 ? 0 : -1;
 }
 
-int LocalAddressToward(const char *pszIp, uint16_t wPort, int nTimeoutMs, std::string &strLocal)
+// The route, and so the local address, is fixed once the connection is started: the end
+// of the wait is no failure, and neither is a refused connection.
+int ConnectWithin(int fd, uint32_t dwAddrNetOrder, uint16_t wPort, int nTimeoutMs)
 {
-    if (pszIp == nullptr)
-        return -1;
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    // Non-blocking so that a silent peer costs the time-out, not the system's SYN retries.
-    if (SetNonBlocking(fd, true) != 0 || SetReuseAddr(fd) != 0) {
-        CloseSocket(fd);
-        return -1;
-    }
     struct sockaddr_in peer = {};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(wPort);
-    peer.sin_addr.s_addr = InetAddr(pszIp);
-    // The route, and so the local address, is fixed once the connection is started: the
-    // end of the wait is no failure, and neither is a refused connection.
+    peer.sin_addr.s_addr = dwAddrNetOrder;
     if (connect(fd, reinterpret_cast<struct sockaddr *>(&peer), sizeof(peer)) != 0 && errno == EINPROGRESS &&
-        WaitReady(fd, POLLOUT, nTimeoutMs) < 0) {
-        CloseSocket(fd);
+        WaitReady(fd, NET_WAIT_WRITABLE, nTimeoutMs) < 0)
         return -1;
-    }
+    return 0;
+}
+
+int LocalAddressOf(int fd, uint32_t &dwAddrNetOrder)
+{
     struct sockaddr_in local = {};
     socklen_t nLen = sizeof(local);
-    int rc = getsockname(fd, reinterpret_cast<struct sockaddr *>(&local), &nLen);
-    CloseSocket(fd);
-    if (rc != 0)
+    if (getsockname(fd, reinterpret_cast<struct sockaddr *>(&local), &nLen) != 0)
         return -1;
-    strLocal = InetNtoa(local.sin_addr.s_addr);
+    dwAddrNetOrder = local.sin_addr.s_addr;
     return 0;
 }
 
@@ -146,31 +113,6 @@ int BindAny(int fd, uint16_t wPort)
 int Listen(int fd, int nBacklog)
 {
     return listen(fd, nBacklog) == 0 ? 0 : -1;
-}
-
-int AcceptTimeout(int fd, int nTimeoutMs, std::string &strPeer)
-{
-    const int rc = WaitReady(fd, POLLIN, nTimeoutMs);
-    if (rc <= 0)
-        return rc == 0 ? -2 : -1;
-    struct sockaddr_in peer = {};
-    socklen_t nLen = sizeof(peer);
-    int conn = accept4(fd, reinterpret_cast<struct sockaddr *>(&peer), &nLen, SOCK_CLOEXEC);
-    if (conn < 0)
-        return errno == EAGAIN || errno == EINTR || errno == ECONNABORTED ? -2 : -1;
-    strPeer = peer.sin_family == AF_INET ? InetNtoa(peer.sin_addr.s_addr) : std::string();
-    return conn;
-}
-
-int RecvTimeout(int fd, char *pBuf, size_t nSize, int nTimeoutMs)
-{
-    const int rc = WaitReady(fd, POLLIN, nTimeoutMs);
-    if (rc <= 0)
-        return rc == 0 ? -2 : -1;
-    ssize_t n = recv(fd, pBuf, nSize, 0);
-    if (n < 0)
-        return errno == EAGAIN || errno == EINTR ? -2 : -1;
-    return static_cast<int>(n);
 }
 
 int SendOnce(int fd, const char *pData, size_t nSize)
@@ -199,7 +141,7 @@ int AcceptNow(int fd, std::string &strPeer)
     socklen_t nLen = sizeof(peer);
     int conn = accept4(fd, reinterpret_cast<struct sockaddr *>(&peer), &nLen, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (conn < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED ? -2 : -1;
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED ? NET_NOTHING_CAME : -1;
     strPeer = peer.sin_family == AF_INET ? InetNtoa(peer.sin_addr.s_addr) : std::string();
     return conn;
 }
@@ -208,7 +150,7 @@ int RecvNow(int fd, char *pBuf, size_t nSize)
 {
     ssize_t n = recv(fd, pBuf, nSize, 0);
     if (n < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? -2 : -1;
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? NET_NOTHING_CAME : -1;
     return static_cast<int>(n);
 }
 

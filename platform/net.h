@@ -1,5 +1,6 @@
-// Sockets: the few calls the library makes, each with one result convention
-// (0 or a descriptor on success, -1 on failure).
+// Sockets: the few calls the library makes, each with one result convention: 0, a
+// descriptor or a count on success, -1 on failure, and NET_NOTHING_CAME from a wait or
+// read that ended with nothing to hand over, which is no failure: the caller goes on.
 #ifndef QUELMAR_PLATFORM_NET_H
 #define QUELMAR_PLATFORM_NET_H
 
@@ -8,6 +9,11 @@
 #include <string>
 
 namespace plat {
+
+constexpr int NET_NOTHING_CAME = -2;
+
+// What WaitReady waits for.
+enum NetWait { NET_WAIT_READABLE, NET_WAIT_WRITABLE };
 
 // Stand-ins for the socket library's start and end, which count their calls.
 int NetStartup();
@@ -19,10 +25,10 @@ void CloseSocket(int fd);
 int OpenSocket(int nFamily, int nType, int nProtocol);
 // Ends both directions: a transfer blocked on fd wakes and fails.
 int ShutdownBoth(int fd);
-// Waits until fd is ready for nEvents (POLLIN, POLLOUT), an interrupted wait going on for
-// the time that is left: 1 ready (or failed: the caller's next call reads the outcome),
-// 0 time up, -1 error of the wait.
-int WaitReady(int fd, short nEvents, int nTimeoutMs);
+// Waits until fd is ready for enWait, an interrupted wait going on for the time that is
+// left: 1 ready (or failed: the caller's next call reads the outcome), 0 time up, -1 error
+// of the wait.
+int WaitReady(int fd, NetWait enWait, int nTimeoutMs);
 int SetNonBlocking(int fd, bool bOn);
 int SetReuseAddr(int fd);
 // Asks for a receive buffer of nBytes (the system may round it); -1 when refused.
@@ -57,12 +63,6 @@ int TcpSocket();
 // Binds to all local addresses on wPort.
 int BindAny(int fd, uint16_t wPort);
 int Listen(int fd, int nBacklog);
-// Waits at most nTimeoutMs for a connection: its descriptor, -2 when none came, -1 on a
-// failed accept. strPeer gets the peer's dotted address (empty when it has none).
-int AcceptTimeout(int fd, int nTimeoutMs, std::string &strPeer);
-// Waits at most nTimeoutMs for data and reads up to nSize bytes: the count, 0 when the
-// peer closed, -2 when no data came, -1 on an error.
-int RecvTimeout(int fd, char *pBuf, size_t nSize, int nTimeoutMs);
 // One send that never raises SIGPIPE: the bytes sent, or -1.
 int SendOnce(int fd, const char *pData, size_t nSize);
 
@@ -74,11 +74,12 @@ struct PollItem {
 // Waits at most nTimeoutMs until one of the items is readable: the number ready, 0 when
 // none became ready (or a signal cut the wait), -1 on an error of the wait.
 int PollReadable(PollItem *pItems, size_t nCount, int nTimeoutMs);
-// Accepts one pending connection as a non-blocking socket: its descriptor, -2 when none is
-// pending, -1 on a failed accept. strPeer as for AcceptTimeout.
+// Accepts one pending connection as a non-blocking socket: its descriptor, NET_NOTHING_CAME
+// when none is pending, -1 on a failed accept. strPeer gets the peer's dotted address
+// (empty when it has none).
 int AcceptNow(int fd, std::string &strPeer);
-// Reads what has arrived, up to nSize bytes: the count, 0 when the peer closed, -2 when
-// nothing is there yet, -1 on an error.
+// Reads what has arrived, up to nSize bytes: the count, 0 when the peer closed,
+// NET_NOTHING_CAME when nothing is there yet, -1 on an error.
 int RecvNow(int fd, char *pBuf, size_t nSize);
 // Ends our side of the stream while the peer's bytes can still be read.
 int ShutdownWrite(int fd);

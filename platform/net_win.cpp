@@ -1,19 +1,17 @@
-// Winsock 2 behind net.h: the counted WSAStartup and WSACleanup, socket options and the
-// local address toward a peer (the IPv4 text conversions are in inet.cpp).
+// Winsock 2 behind net.h: WSAStartup and WSACleanup, socket options, the calls of a TCP
+// server and the system's half of the waits and the local address toward a peer (the rest
+// is in net_portable.cpp).
 #include "platform/net.h"
 
 #include "platform/sys_win.h"
+#include "platform/system_half.h"
 
-#include <atomic>
-#include <chrono>
 #include <climits>
 #include <vector>
 
 namespace plat {
 
 namespace {
-
-std::atomic<int> g_nNetStarts{0};
 
 bool WouldBlock(int nError)
 {
@@ -40,69 +38,42 @@ int NewSocket(int nType)
     return OpenSocket(AF_INET, nType, 0);
 }
 
-int WaitOnce(SOCKET s, short nEvents, int nTimeoutMs)
+} // namespace
+
+// select rather than WSAPoll: WSAPoll does not report a failed connect on older Windows.
+int WaitOnce(int fd, NetWait enWait, int nTimeoutMs)
 {
+    const SOCKET s = ToSocket(fd);
     fd_set stRead, stWrite, stExcept;
     FD_ZERO(&stRead);
     FD_ZERO(&stWrite);
     FD_ZERO(&stExcept);
-    if (nEvents & POLLIN)
+    if (enWait == NET_WAIT_READABLE)
         FD_SET(s, &stRead);
     // A connection that failed is reported only in the except set.
-    if (nEvents & POLLOUT) {
+    if (enWait == NET_WAIT_WRITABLE) {
         FD_SET(s, &stWrite);
         FD_SET(s, &stExcept);
     }
     struct timeval tv;
     tv.tv_sec = nTimeoutMs / 1000;
     tv.tv_usec = (nTimeoutMs % 1000) * 1000;
-    return select(0, &stRead, &stWrite, &stExcept, &tv);
+    const int rc = select(0, &stRead, &stWrite, &stExcept, &tv);
+    if (rc != SOCKET_ERROR)
+        return rc > 0 ? 1 : 0;
+    return WSAGetLastError() == WSAEINTR ? WAIT_CUT : -1;
 }
 
-} // namespace
-
-// select rather than WSAPoll: WSAPoll does not report a failed connect on older Windows.
-int WaitReady(int fd, short nEvents, int nTimeoutMs)
-{
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point tEnd = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    for (;;) {
-        int nLeft = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - Clock::now()).count());
-        if (nLeft < 0)
-            nLeft = 0;
-        int rc = WaitOnce(ToSocket(fd), nEvents, nLeft);
-        if (rc != SOCKET_ERROR)
-            return rc > 0 ? 1 : 0;
-        if (WSAGetLastError() != WSAEINTR)
-            return -1;
-    }
-}
-
-// Winsock counts its own starts; ours mirrors the ones that succeeded, so that every
-// cleanup matches one start.
-int NetStartup()
+// Winsock counts its own starts.
+int SystemNetStartup()
 {
     WSADATA stData;
-    if (WSAStartup(MAKEWORD(2, 2), &stData) != 0)
-        return -1;
-    g_nNetStarts.fetch_add(1);
-    return 0;
+    return WSAStartup(MAKEWORD(2, 2), &stData) == 0 ? 0 : -1;
 }
 
-int NetCleanup()
+int SystemNetCleanup()
 {
-    int n = g_nNetStarts.load();
-    while (n > 0 && !g_nNetStarts.compare_exchange_weak(n, n - 1)) {
-    }
-    if (n <= 0)
-        return -1;
     return WSACleanup() == 0 ? 0 : -1;
-}
-
-int NetStartCount()
-{
-    return g_nNetStarts.load();
 }
 
 void CloseSocket(int fd)
@@ -142,36 +113,27 @@ int SetReceiveBuffer(int fd, int nBytes)
                : -1;
 }
 
-int LocalAddressToward(const char *pszIp, uint16_t wPort, int nTimeoutMs, std::string &strLocal)
+// The route, and so the local address, is fixed once the connection is started: the end
+// of the wait is no failure, and neither is a refused connection.
+int ConnectWithin(int fd, uint32_t dwAddrNetOrder, uint16_t wPort, int nTimeoutMs)
 {
-    if (pszIp == nullptr)
-        return -1;
-    int fd = NewSocket(SOCK_STREAM);
-    if (fd < 0)
-        return -1;
-    // Non-blocking so that a silent peer costs the time-out, not the system's SYN retries.
-    if (SetNonBlocking(fd, true) != 0) {
-        CloseSocket(fd);
-        return -1;
-    }
     struct sockaddr_in peer = {};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(wPort);
-    peer.sin_addr.s_addr = InetAddr(pszIp);
-    // The route, and so the local address, is fixed once the connection is started: the
-    // end of the wait is no failure, and neither is a refused connection.
+    peer.sin_addr.s_addr = dwAddrNetOrder;
     if (connect(ToSocket(fd), reinterpret_cast<struct sockaddr *>(&peer), sizeof(peer)) != 0 &&
-        WouldBlock(WSAGetLastError()) && WaitReady(fd, POLLOUT, nTimeoutMs) < 0) {
-        CloseSocket(fd);
+        WouldBlock(WSAGetLastError()) && WaitReady(fd, NET_WAIT_WRITABLE, nTimeoutMs) < 0)
         return -1;
-    }
+    return 0;
+}
+
+int LocalAddressOf(int fd, uint32_t &dwAddrNetOrder)
+{
     struct sockaddr_in local = {};
     int nLen = sizeof(local);
-    int rc = getsockname(ToSocket(fd), reinterpret_cast<struct sockaddr *>(&local), &nLen);
-    CloseSocket(fd);
-    if (rc != 0)
+    if (getsockname(ToSocket(fd), reinterpret_cast<struct sockaddr *>(&local), &nLen) != 0)
         return -1;
-    strLocal = InetNtoa(local.sin_addr.s_addr);
+    dwAddrNetOrder = local.sin_addr.s_addr;
     return 0;
 }
 
@@ -192,31 +154,6 @@ int BindAny(int fd, uint16_t wPort)
 int Listen(int fd, int nBacklog)
 {
     return listen(ToSocket(fd), nBacklog) == 0 ? 0 : -1;
-}
-
-int AcceptTimeout(int fd, int nTimeoutMs, std::string &strPeer)
-{
-    const int rc = WaitReady(fd, POLLIN, nTimeoutMs);
-    if (rc <= 0)
-        return rc == 0 ? -2 : -1;
-    struct sockaddr_in peer = {};
-    int nLen = sizeof(peer);
-    SOCKET s = accept(ToSocket(fd), reinterpret_cast<struct sockaddr *>(&peer), &nLen);
-    if (s == INVALID_SOCKET)
-        return AcceptRetryable(WSAGetLastError()) ? -2 : -1;
-    return Accepted(s, peer, strPeer);
-}
-
-int RecvTimeout(int fd, char *pBuf, size_t nSize, int nTimeoutMs)
-{
-    const int rc = WaitReady(fd, POLLIN, nTimeoutMs);
-    if (rc <= 0)
-        return rc == 0 ? -2 : -1;
-    const int nWant = nSize > INT_MAX ? INT_MAX : static_cast<int>(nSize);
-    int n = recv(ToSocket(fd), pBuf, nWant, 0);
-    if (n == SOCKET_ERROR)
-        return WouldBlock(WSAGetLastError()) ? -2 : -1;
-    return n;
 }
 
 // Winsock raises no signal for a closed peer.
@@ -268,7 +205,7 @@ int AcceptNow(int fd, std::string &strPeer)
     int nLen = sizeof(peer);
     SOCKET s = accept(ToSocket(fd), reinterpret_cast<struct sockaddr *>(&peer), &nLen);
     if (s == INVALID_SOCKET)
-        return AcceptRetryable(WSAGetLastError()) ? -2 : -1;
+        return AcceptRetryable(WSAGetLastError()) ? NET_NOTHING_CAME : -1;
     u_long ulOn = 1;
     if (ioctlsocket(s, FIONBIO, &ulOn) != 0) {
         closesocket(s);
@@ -282,7 +219,7 @@ int RecvNow(int fd, char *pBuf, size_t nSize)
     const int nWant = nSize > INT_MAX ? INT_MAX : static_cast<int>(nSize);
     int n = recv(ToSocket(fd), pBuf, nWant, 0);
     if (n == SOCKET_ERROR)
-        return WouldBlock(WSAGetLastError()) ? -2 : -1;
+        return WouldBlock(WSAGetLastError()) ? NET_NOTHING_CAME : -1;
     return n;
 }
 

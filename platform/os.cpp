@@ -1,5 +1,8 @@
-// POSIX implementation of the operating-system services of os.h.
+// POSIX implementation of the operating-system services of os.h (the portable half is in
+// os_portable.cpp).
 #include "platform/os.h"
+
+#include "platform/system_half.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,18 +19,16 @@
 
 namespace plat {
 
-std::string ExeDir()
+const char PATH_SEPARATORS[] = "/";
+
+std::string ExePath()
 {
     char szPath[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
     if (n <= 0)
         return std::string();
     szPath[n] = '\0';
-    std::string strPath(szPath);
-    size_t pos = strPath.rfind('/');
-    if (pos == std::string::npos)
-        return std::string();
-    return strPath.substr(0, pos + 1);
+    return szPath;
 }
 
 int MakeDir(const char *pszPath)
@@ -102,14 +103,9 @@ int64_t EpochMs()
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-LocalTime LocalTimeAt(int64_t llEpochMs)
+bool LocalCalendar(time_t t, struct tm &tmLocal)
 {
-    const int64_t llSecond = llEpochMs >= 0 ? llEpochMs / 1000 : (llEpochMs - 999) / 1000;
-    struct tm tmLocal;
-    time_t t = static_cast<time_t>(llSecond);
-    localtime_r(&t, &tmLocal);
-    return LocalTime{tmLocal.tm_year + 1900, tmLocal.tm_mon + 1, tmLocal.tm_mday, tmLocal.tm_hour,
-                     tmLocal.tm_min, tmLocal.tm_sec, static_cast<int>(llEpochMs - llSecond * 1000)};
+    return localtime_r(&t, &tmLocal) != nullptr;
 }
 
 int FileLinkCount(FILE *pFile)

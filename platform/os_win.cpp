@@ -1,8 +1,9 @@
-// Win32 implementation of the operating-system services of os.h; paths are ANSI, as the
-// host hands them to the exports.
+// Win32 implementation of the operating-system services of os.h (the portable half is in
+// os_portable.cpp); paths are ANSI, as the host hands them to the exports.
 #include "platform/os.h"
 
 #include "platform/sys_win.h"
+#include "platform/system_half.h"
 
 #include <ctime>
 #include <io.h>
@@ -10,7 +11,9 @@
 
 namespace plat {
 
-std::string ExeDir()
+const char PATH_SEPARATORS[] = "\\/";
+
+std::string ExePath()
 {
     // A path longer than the buffer comes back cut and terminated: grow until it fits.
     std::vector<char> vecPath(MAX_PATH);
@@ -24,11 +27,7 @@ std::string ExeDir()
             return std::string();
         vecPath.resize(vecPath.size() * 2);
     }
-    std::string strPath(vecPath.data());
-    const size_t pos = strPath.find_last_of("\\/");
-    if (pos == std::string::npos)
-        return std::string();
-    return strPath.substr(0, pos + 1);
+    return vecPath.data();
 }
 
 int MakeDir(const char *pszPath)
@@ -93,15 +92,9 @@ int64_t EpochMs()
     return (llSince1601 - 116444736000000000LL) / 10000;
 }
 
-LocalTime LocalTimeAt(int64_t llEpochMs)
+bool LocalCalendar(time_t t, struct tm &tmLocal)
 {
-    const int64_t llSecond = llEpochMs >= 0 ? llEpochMs / 1000 : (llEpochMs - 999) / 1000;
-    struct tm tmLocal = {};
-    const time_t t = static_cast<time_t>(llSecond);
-    // Refused before 1970: the fields stay zero.
-    (void)localtime_s(&tmLocal, &t);
-    return LocalTime{tmLocal.tm_year + 1900, tmLocal.tm_mon + 1, tmLocal.tm_mday, tmLocal.tm_hour,
-                     tmLocal.tm_min, tmLocal.tm_sec, static_cast<int>(llEpochMs - llSecond * 1000)};
+    return localtime_s(&tmLocal, &t) == 0;
 }
 
 int FileLinkCount(FILE *pFile)

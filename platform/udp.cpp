@@ -1,17 +1,16 @@
-// POSIX behind udp.h. The receive reports a datagram's whole length (MSG_TRUNC); the
-// per-datagram source uses IP_PKTINFO, so multicast and limited broadcast leave through
-// the interface that owns the source address.
+// POSIX behind udp.h (its portable half is udp_portable.cpp). The receive reports a
+// datagram's whole length (MSG_TRUNC); the per-datagram source uses IP_PKTINFO, so
+// multicast and limited broadcast leave through the interface that owns the source address.
 #include "platform/udp.h"
 
 #include "platform/net.h"
+#include "platform/system_half.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace plat {
 
@@ -21,21 +20,9 @@ int UdpSocket()
     return fd >= 0 ? fd : -1;
 }
 
-int UdpBindExclusive(uint16_t wPort)
+// A POSIX socket shares its port only with sockets that all set the address-reuse option.
+void ForbidPortSharing(int)
 {
-    int fd = UdpSocket();
-    if (fd < 0)
-        return -1;
-    struct sockaddr_in addr;
-    memset(&addr, 0, sizeof(addr));
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    addr.sin_port = htons(wPort);
-    if (bind(fd, reinterpret_cast<struct sockaddr *>(&addr), sizeof(addr)) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 void UdpTune(int fd, int nBufferBytes, int nMulticastTtl)
@@ -48,11 +35,8 @@ void UdpTune(int fd, int nBufferBytes, int nMulticastTtl)
     (void)setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ucTtl, sizeof(ucTtl));
 }
 
-int UdpRecvFrom(int fd, char *pBuf, size_t nSize, int nTimeoutMs, uint32_t &dwPeerAddr, uint16_t &wPeerPort)
+int UdpRecvReady(int fd, char *pBuf, size_t nSize, uint32_t &dwPeerAddr, uint16_t &wPeerPort)
 {
-    const int rc = WaitReady(fd, POLLIN, nTimeoutMs);
-    if (rc <= 0)
-        return rc == 0 ? -2 : -1;
     struct sockaddr_in peer;
     socklen_t nPeerLen = sizeof(peer);
     memset(&peer, 0, sizeof(peer));
@@ -60,7 +44,7 @@ int UdpRecvFrom(int fd, char *pBuf, size_t nSize, int nTimeoutMs, uint32_t &dwPe
     ssize_t n = recvfrom(fd, pBuf, nSize, MSG_TRUNC | MSG_DONTWAIT, reinterpret_cast<struct sockaddr *>(&peer),
                          &nPeerLen);
     if (n < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? -2 : -1;
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? NET_NOTHING_CAME : -1;
     dwPeerAddr = peer.sin_addr.s_addr;
     wPeerPort = ntohs(peer.sin_port);
     return static_cast<int>(n);
@@ -101,11 +85,6 @@ int UdpSendFrom(int fd, const char *pData, size_t nSize, uint32_t dwDstAddr, uin
         if (errno != EINTR)
             return -1;
     }
-}
-
-int UdpSendTo(int fd, const char *pData, size_t nSize, uint32_t dwAddrNetOrder, uint16_t wPort)
-{
-    return UdpSendFrom(fd, pData, nSize, dwAddrNetOrder, wPort, 0) == 0 ? static_cast<int>(nSize) : -1;
 }
 
 } // namespace plat

@@ -1,12 +1,15 @@
 // UDP over IPv4 for the serial channel and device discovery: sockets, a receive that
 // reports oversized datagrams, and sends with an optional source per datagram. Result
-// convention of net.h: 0 or a descriptor on success, -1 on failure.
+// convention of net.h: 0, a descriptor or a count on success, -1 on failure,
+// NET_NOTHING_CAME from a receive that ended with no datagram.
 #ifndef QUELMAR_PLATFORM_UDP_H
 #define QUELMAR_PLATFORM_UDP_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/net.h"
 
 namespace plat {
 
@@ -22,8 +25,8 @@ int ParseIPv4(const char *pszIp, uint32_t &dwAddrNetOrder);
 
 // Waits at most nTimeoutMs for one datagram and copies up to nSize bytes of it. The
 // result is the datagram's whole length, above nSize when it did not fit (its bytes beyond
-// nSize are lost); -2 when none came, -1 on an error. dwPeerAddr (network order) and
-// wPeerPort get the sender.
+// nSize are lost); NET_NOTHING_CAME when none came, -1 on an error. dwPeerAddr (network
+// order) and wPeerPort get the sender.
 int UdpRecvFrom(int fd, char *pBuf, size_t nSize, int nTimeoutMs, uint32_t &dwPeerAddr, uint16_t &wPeerPort);
 // The same with the sender's address as dotted text.
 int UdpRecvFromTimeout(int fd, char *pBuf, size_t nSize, int nTimeoutMs, std::string &strPeer,

@@ -1,10 +1,12 @@
-// Winsock 2 behind udp.h. Winsock has no MSG_TRUNC, so a datagram is read whole into a
-// buffer of the largest size and its length reported; the per-datagram source goes in an
-// IP_PKTINFO control block of WSASendMsg, multicast also by IP_MULTICAST_IF.
+// Winsock 2 behind udp.h (its portable half is udp_portable.cpp). Winsock has no MSG_TRUNC,
+// so a datagram is read whole into a buffer of the largest size and its length reported;
+// the per-datagram source goes in an IP_PKTINFO control block of WSASendMsg, multicast also
+// by IP_MULTICAST_IF.
 #include "platform/udp.h"
 
 #include "platform/net.h"
 #include "platform/sys_win.h"
+#include "platform/system_half.h"
 
 #include <cstring>
 #include <mswsock.h>
@@ -42,25 +44,12 @@ int UdpSocket()
     return FromSocket(s);
 }
 
-int UdpBindExclusive(uint16_t wPort)
+// Without it a later socket with SO_REUSEADDR could still share the port.
+void ForbidPortSharing(int fd)
 {
-    int fd = UdpSocket();
-    if (fd < 0)
-        return -1;
-    // Without it a later socket with SO_REUSEADDR could still share the port.
     BOOL bExclusive = TRUE;
     (void)setsockopt(ToSocket(fd), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&bExclusive),
                      sizeof(bExclusive));
-    struct sockaddr_in addr;
-    memset(&addr, 0, sizeof(addr));
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    addr.sin_port = htons(wPort);
-    if (bind(ToSocket(fd), reinterpret_cast<struct sockaddr *>(&addr), sizeof(addr)) != 0) {
-        CloseSocket(fd);
-        return -1;
-    }
-    return fd;
 }
 
 void UdpTune(int fd, int nBufferBytes, int nMulticastTtl)
@@ -74,11 +63,8 @@ void UdpTune(int fd, int nBufferBytes, int nMulticastTtl)
     (void)setsockopt(s, IPPROTO_IP, IP_MULTICAST_TTL, reinterpret_cast<const char *>(&dwTtl), sizeof(dwTtl));
 }
 
-int UdpRecvFrom(int fd, char *pBuf, size_t nSize, int nTimeoutMs, uint32_t &dwPeerAddr, uint16_t &wPeerPort)
+int UdpRecvReady(int fd, char *pBuf, size_t nSize, uint32_t &dwPeerAddr, uint16_t &wPeerPort)
 {
-    const int rc = WaitReady(fd, POLLIN, nTimeoutMs);
-    if (rc <= 0)
-        return rc == 0 ? -2 : -1;
     std::vector<char> vecWhole;
     char *pInto = pBuf;
     if (nSize < UDP_LARGEST_DATAGRAM) {
@@ -92,7 +78,7 @@ int UdpRecvFrom(int fd, char *pBuf, size_t nSize, int nTimeoutMs, uint32_t &dwPe
                      reinterpret_cast<struct sockaddr *>(&peer), &nPeerLen);
     if (n == SOCKET_ERROR) {
         const int nError = WSAGetLastError();
-        return nError == WSAEWOULDBLOCK || nError == WSAEINTR || nError == WSAECONNRESET ? -2 : -1;
+        return nError == WSAEWOULDBLOCK || nError == WSAEINTR || nError == WSAECONNRESET ? NET_NOTHING_CAME : -1;
     }
     if (pInto != pBuf)
         memcpy(pBuf, pInto, static_cast<size_t>(n) < nSize ? static_cast<size_t>(n) : nSize);
@@ -147,11 +133,6 @@ int UdpSendFrom(int fd, const char *pData, size_t nSize, uint32_t dwDstAddr, uin
     if (nError == WSAEINVAL || nError == WSAEOPNOTSUPP)
         return SendPlain(s, pData, nSize, dst);
     return -1;
-}
-
-int UdpSendTo(int fd, const char *pData, size_t nSize, uint32_t dwAddrNetOrder, uint16_t wPort)
-{
-    return UdpSendFrom(fd, pData, nSize, dwAddrNetOrder, wPort, 0) == 0 ? static_cast<int>(nSize) : -1;
 }
 
 } // namespace plat

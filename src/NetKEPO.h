@@ -328,7 +328,8 @@ public:
     void setSession(uint32_t dwSession) override { m_dwSession.store(dwSession); }
     int32_t getResubscribeState() override { return m_nResubscribeState; }
 
-    int32_t isSubscribed() const { return m_nSubscribed.load(); }
+    // Whether the subscribed mark is set.
+    bool isSubscribed() const { return m_nSubscribed.load() == 1; }
     CKepoManager &manager() { return m_manager; }
     // The own record as it stands; unlike getLoginInfo it does not refresh it first.
     KepoLoginInfo ownLoginInfo()

@@ -183,8 +183,6 @@ void stopMediaForLogout(const void *lpUserID);
 // (0, or -1 when three candidates could not be bound).
 uint16_t getNextLocalPort();
 int32_t checkLocalPort(uint16_t &usPort);
-// For tests: where the candidate counter stands.
-void setLocalPortCounterForTest(uint16_t usValue);
 
 // The library's callbacks handed to the media libraries (also driven by tests).
 void onRmMediaData(int32_t nSessionNo, const uint8_t *pData, uint32_t dwLen);

@@ -15,6 +15,7 @@
 #include "platform/udp.h"
 #include "src/NetKEPO.h"
 #include "src/sigleObject.h"
+#include "src/test_hooks.h"
 
 namespace ns_Marobi {
 

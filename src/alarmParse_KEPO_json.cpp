@@ -22,6 +22,7 @@
 #include <rapidjson/reader.h>
 
 #include "base/marobi_func.h"
+#include "src/test_hooks.h"
 
 namespace ns_Marobi {
 

@@ -45,13 +45,6 @@ uint8_t *DecodePicture(const char *pszText, size_t nLen, uint32_t &dwSize);
 // Gives a picture's buffer back: to the pool when it came from there, else to free().
 void ReleasePicture(uint8_t *pucData);
 
-// For tests only: switch the in-place parser off (every text then goes to cJSON_Parse), and
-// tell whether the last parse on this thread was read in place, and whether in the text a
-// listener lent rather than in a copy.
-void SetJsonFastPathForTest(bool bOn);
-bool LastParseWasFastForTest();
-bool LastParseWasInLentTextForTest();
-
 } // namespace ns_Marobi
 
 #endif

@@ -19,6 +19,7 @@
 #include "platform/net.h"
 #include "src/kepo_body.h"
 #include "src/lent_request.h"
+#include "src/test_hooks.h"
 
 namespace ns_Marobi {
 
@@ -390,7 +391,7 @@ void CAlarmServerThreadKEPO_Old::acceptPending(int fdListen)
     for (int i = 0; i < ACCEPTS_PER_WAKE; ++i) {
         std::string strPeer;
         int fd = plat::AcceptNow(fdListen, strPeer);
-        if (fd == -2)
+        if (fd == plat::NET_NOTHING_CAME)
             return;
         if (fd < 0) {
             // Out of descriptors, most likely: the listening socket stays readable, so it
@@ -482,7 +483,7 @@ void CAlarmServerThreadKEPO_Old::readFrom(CConnection &conn)
     for (int i = 0; i < READS_PER_WAKE && conn.fd >= 0; ++i) {
         if (conn.bDraining) {
             const int n = plat::RecvNow(conn.fd, s_szDrop, sizeof(s_szDrop));
-            if (n == -2)
+            if (n == plat::NET_NOTHING_CAME)
                 return;
             if (n <= 0)
                 close(conn);   // the peer has read the answer and gone
@@ -491,7 +492,7 @@ void CAlarmServerThreadKEPO_Old::readFrom(CConnection &conn)
         if (conn.nLen + 1 >= conn.nCap && !growBuffer(conn))
             return;
         const int n = plat::RecvNow(conn.fd, conn.pBuf.get() + conn.nLen, conn.nCap - 1 - conn.nLen);
-        if (n == -2)
+        if (n == plat::NET_NOTHING_CAME)
             return;
         if (n <= 0) {
             finish(conn);
@@ -615,7 +616,7 @@ NotificationHandler CAlarmServerThreadKEPO_Old::route(const char *pszText, bool 
     return g_pfAlarmMsgHandler.load();
 }
 
-bool CAlarmServerThreadKEPO_Old::WaitHandlersIdleForTest(int nTimeoutMs)
+bool WaitListenerHandlersIdleForTest(int nTimeoutMs)
 {
     CReadGuard guard(ListenerSingletonLock());
     return g_pListener == nullptr || g_pListener->m_pWorker->waitIdle(nTimeoutMs);

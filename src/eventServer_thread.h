@@ -59,8 +59,6 @@ public:
     // set-up has failed, so that the port is published before anyone subscribes.
     static CAlarmServerThreadKEPO_Old *GetInstance();
     static int32_t ReleaseInstance();
-    // For tests: whether every request handed to the handlers so far has been handled.
-    static bool WaitHandlersIdleForTest(int nTimeoutMs);
 
     ~CAlarmServerThreadKEPO_Old() override;
 
@@ -70,6 +68,7 @@ protected:
 private:
     using Clock = std::chrono::steady_clock;
     struct CConnection;
+    friend bool WaitListenerHandlersIdleForTest(int nTimeoutMs);   // src/test_hooks.h
 
     CAlarmServerThreadKEPO_Old();
     int openListener();
@@ -104,7 +103,8 @@ private:
     bool m_bSetUpDone = false;
 };
 
-// Handler slots, each replaced by the next call and kept for the life of the process.
+// Handler slots, each replaced by the next call and kept for the life of the process; a
+// slot takes any handler, null included, so each setter answers 0.
 int32_t setAlarmMsgHandler(NotificationHandler pfHandler);
 int32_t setVehicleInfoHandler(NotificationHandler pfHandler);
 int32_t setGateAlarmHandler(NotificationHandler pfHandler);

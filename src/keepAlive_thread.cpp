@@ -12,6 +12,7 @@
 #include "src/NetKEPO.h"
 #include "src/sdk_codes.h"
 #include "src/sigleObject.h"
+#include "src/test_hooks.h"
 
 using ns_Marobi::CNetKEPO;
 using ns_Marobi::CReadGuard;
@@ -62,7 +63,7 @@ int32_t keepAlive(const KeepAliveItem &stItem, uint32_t &dwSession)
     return nRet;
 }
 
-void CKeepAliveThread::setClockForTest(int64_t (*pfNowMs)())
+void setKeepAliveClockForTest(int64_t (*pfNowMs)())
 {
     g_pfClockForTest.store(pfNowMs);
 }

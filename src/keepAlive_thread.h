@@ -51,9 +51,6 @@ public:
     // The shipped period is 15 s; only tests shorten it (through the pool), so that counts
     // of cycles run in seconds.
     void setPeriod(int32_t nPeriodMs) { m_nPeriodMs.store(nPeriodMs); }
-    // For tests: the calendar clock in milliseconds that every body reads (null for the
-    // system's), so that a clock set back or forward is tried without touching the machine's.
-    static void setClockForTest(int64_t (*pfNowMs)());
     // Set before Start: the thread in slot nSlot of nSlots has its first cycle nSlot/nSlots
     // of a period early, so that the pool's cycles are spread over the period instead of
     // all falling on the same moment; no device waits longer than a period for its first.

@@ -6,6 +6,7 @@
 
 #include "base/marobi_func.h"
 #include "base/md5.h"
+#include "src/test_hooks.h"
 
 namespace ns_Marobi {
 

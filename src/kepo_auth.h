@@ -47,10 +47,6 @@ std::string buildNonceHeader(const std::string &strNonce);
 // What a log line may say of an Authorization line: the scheme and the user name only.
 std::string describeAuthHeader(const std::string &strHeader, const std::string &strUser);
 
-// For tests: every Digest line with qop uses this client nonce instead of a fresh one
-// while it is set (null: fresh ones again). The text must outlive its use.
-void setDigestCnonceForTest(const char *pszCnonce);
-
 } // namespace ns_Marobi
 
 #endif

@@ -10,6 +10,7 @@
 #include "src/alarmThread_KEPO.h"
 #include "src/keepAlive_thread.h"
 #include "src/sdk_codes.h"
+#include "src/test_hooks.h"
 
 namespace ns_Marobi {
 
@@ -279,14 +280,15 @@ CKeepAliveThread *CSigleObject::keepAliveThreadAt(int32_t nSlot)
     return &m_pKeepAlivePool[nSlot];
 }
 
-void CSigleObject::setKeepAlivePeriodForTest(int32_t nPeriodMs)
+void setKeepAlivePeriodForTest(int32_t nPeriodMs)
 {
     g_nKeepAlivePeriodMs.store(nPeriodMs);
     CSigleObject *pGlobal = g_pSigleObject;
-    if (pGlobal == nullptr || !pGlobal->m_pKeepAlivePool)
+    if (pGlobal == nullptr)
         return;
-    for (int32_t i = 0; i < KEEPALIVE_POOL_SIZE; ++i)
-        pGlobal->m_pKeepAlivePool[i].setPeriod(nPeriodMs);
+    for (int32_t i = 0; i < CSigleObject::KEEPALIVE_POOL_SIZE; ++i)
+        if (CKeepAliveThread *pThread = pGlobal->keepAliveThreadAt(i))
+            pThread->setPeriod(nPeriodMs);
 }
 
 } // namespace ns_Marobi

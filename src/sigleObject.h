@@ -62,10 +62,8 @@ public:
     // the round-robin index takes it.
     void addKeepAliveDevice(CNetKEPO *pDevice);
     void removeKeepAliveDevice(const void *lpUserID);
-    // For tests: the pool's thread in a slot (null without the pool), and a shorter period
-    // for the ten of this pool and of every pool started later.
+    // For tests: the pool's thread in a slot (null without the pool).
     CKeepAliveThread *keepAliveThreadAt(int32_t nSlot);
-    static void setKeepAlivePeriodForTest(int32_t nPeriodMs);
     // report threads and the listener
     // Each post is 101 while its thread does not exist, and the caller then frees what the
     // record owns; 0 once queued, the record's arrays now belonging to the queue.

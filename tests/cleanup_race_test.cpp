@@ -17,6 +17,7 @@
 #include "src/NetKEPO.h"
 #include "src/export_frame.h"
 #include "src/sigleObject.h"
+#include "src/test_hooks.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST_F(CleanupRace, CallsOverlappingCleanupFinishOrFailAndLaterCallsFail)
 TEST_F(CleanupRace, CleanupEndsTransfersInFlightAtOnce)
 {
     ns_Marobi::SetHttpTimeoutForTest(ns_Marobi::HTTP_TIMEOUT_MS);
-    ns_Marobi::CSigleObject::setKeepAlivePeriodForTest(200);
+    ns_Marobi::setKeepAlivePeriodForTest(200);
     ASSERT_EQ(QUELMAR_Init(), 1);
     void *lpUserID = Login(m_dev);
     ASSERT_NE(lpUserID, nullptr);
@@ -218,7 +219,7 @@ TEST_F(CleanupRace, CleanupEndsTransfersInFlightAtOnce)
     static_cast<ns_Marobi::CNetKEPO *>(lpUserID)->Release();   // logged in through Cleanup
     EXPECT_LT(dSeconds, 1.5);
     EXPECT_EQ(nResult.load(), 0);   // failed with a code, not left waiting
-    ns_Marobi::CSigleObject::setKeepAlivePeriodForTest(15000);
+    ns_Marobi::setKeepAlivePeriodForTest(15000);
 }
 
 // Host threads calling exports while another runs Cleanup and then Init, round after round:

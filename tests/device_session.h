@@ -15,6 +15,7 @@
 #include "log_tail.h"
 #include "src/NetKEPO.h"
 #include "src/sigleObject.h"
+#include "src/test_hooks.h"
 
 namespace session {
 

@@ -6,9 +6,11 @@
 
 #include <chrono>
 
+#include "DiscoverySoapH.h"
 #include "discovery/DiscoveryO.h"
 #include "discovery_peer.h"
 #include "log_tail.h"
+#include "src/test_hooks.h"
 
 namespace {
 
@@ -131,6 +133,40 @@ TEST(DiscoveryEngine, DeviceResultsBecomeLibraryCodes)
         {256, 0}, {257, QUELMAR_ERR_GENERAL}, {261, QUELMAR_ERR_AUTH}, {262, 12800}, {114, QUELMAR_ERR_GENERAL}, {0, -1}};
     for (const auto &c : aCases)
         EXPECT_EQ(convertDiscoveryErrCode(c.first), c.second) << c.first;
+}
+
+// The dispatch drops a message on any result but 0; the numbers are the ones the handlers
+// have always answered with.
+TEST(DiscoveryEngine, HandlersAnswerTheDispatchInTheirCodes)
+{
+    CDiscovery engine;
+    struct soap *pOrphan = soap_new1(SOAP_ENC_PLAIN);
+    struct soap *pEngine = soap_new1(SOAP_ENC_PLAIN);
+    ASSERT_NE(pOrphan, nullptr);
+    ASSERT_NE(pEngine, nullptr);
+    pEngine->user = &engine;   // neither context carries a header: no answer relates to a request
+    tns__ProbeMatchesType stMatches = {};
+    tns__SetDeviceAddrRspType stRsp = {};
+    const struct {
+        const char *pszCase;
+        int nResult;
+        int nWant;
+    } cases[] = {
+        {"probe matches, no discovery object", __tns__ProbeMatches(pOrphan, &stMatches), 1000},
+        {"address answer, no discovery object", __tns__SetDeviceAddrRsp(pOrphan, &stRsp), 0},
+        {"probe matches of another request", __tns__ProbeMatches(pEngine, &stMatches), 3},
+        {"maker's probe matches of another request", __tns__VelmoraProbeMatches(pEngine, &stMatches), 3},
+        {"address answer of another request", __tns__SetDeviceAddrRsp(pEngine, &stRsp), 3},
+        {"address answer without content", __tns__SetDeviceAddrRsp(pEngine, nullptr), -1},
+        {"hello", __tns__Hello(pEngine, nullptr), 13},
+        {"bye", __tns__Bye(pEngine, nullptr), 13},
+        {"another client's probe", __tns__Probe(pEngine, nullptr), 0},
+        {"another client's address change", __tns__SetDeviceAddrReq(pEngine, nullptr), 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.nResult, c.nWant) << c.pszCase;
+    soap_free(pOrphan);
+    soap_free(pEngine);
 }
 
 TEST(DiscoveryEngine, MessageIDsOfOneSecondDiffer)

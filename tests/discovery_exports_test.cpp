@@ -11,6 +11,7 @@
 #include "discovery/DiscoveryO.h"   // only to aim broadcasts at loopback peers
 #include "discovery_peer.h"
 #include "log_tail.h"
+#include "src/test_hooks.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "discovery/DiscoveryO.h"
 #include "discovery_peer.h"
 #include "log_tail.h"
+#include "src/test_hooks.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 
 #if __has_include("src/keepAlive_thread.h")
 #include "src/keepAlive_thread.h"
+#include "src/test_hooks.h"
 #define QUELMAR_HAVE_KEEPALIVE 1
 #endif
 
@@ -387,7 +388,7 @@ TEST_F(EventTest, UnparseableNotificationsGiveTheDeviceBack)
         for (int i = 0; i < 3; ++i)
             dev.PostNotification(wPort, k.pszPath, "{\"Reference\":{\"broken\"}}");
         EXPECT_EQ(LogTail::Instance().CountWhenWritten(mark, k.pszFailLine, 3), 3);
-        EXPECT_TRUE(CAlarmServerThreadKEPO_Old::WaitHandlersIdleForTest(5000));
+        EXPECT_TRUE(WaitListenerHandlersIdleForTest(5000));
         EXPECT_EQ(SettledRefCount(pDevice, 1), 1) << "the registry's reference alone";
     }
     EXPECT_EQ(seen.Size(), 0u);
@@ -445,7 +446,7 @@ TEST_F(EventTest, RecordsGoToTheirOwnDevice)
                   .status,
               200);
     // The answer goes out before the handler runs: wait until the handlers are idle.
-    EXPECT_TRUE(CAlarmServerThreadKEPO_Old::WaitHandlersIdleForTest(5000));
+    EXPECT_TRUE(WaitListenerHandlersIdleForTest(5000));
     vehicleInfoReport("192.0.2.7", 0, &strFar[0], strFar.size(), false);
     ASSERT_TRUE(sinkFar.box.WaitFor(6));
     EXPECT_EQ(sinkLow.box.Size(), 10u);
@@ -728,7 +729,7 @@ TEST(ExceptionCallbackTest, SessionLostReachesTheHost)
 #ifndef QUELMAR_HAVE_KEEPALIVE
     GTEST_SKIP() << "the keep-alive pool is not part of this build";
 #else
-    CSigleObject::setKeepAlivePeriodForTest(200);
+    setKeepAlivePeriodForTest(200);
     ASSERT_EQ(QUELMAR_Init(), 1);
     evt::Inbox<std::pair<void *, uint32_t>> events;
     ASSERT_EQ(QUELMAR_SetExceptionCallBack(OnException, &events), 1);

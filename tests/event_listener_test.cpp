@@ -18,6 +18,7 @@
 #include "log_tail.h"
 #include "src/alarmParse_KEPO.h"
 #include "src/eventServer_thread.h"
+#include "src/test_hooks.h"
 
 using namespace ns_Marobi;
 using Clock = std::chrono::steady_clock;

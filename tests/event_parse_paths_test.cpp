@@ -14,6 +14,7 @@
 #include "src/alarmParse_KEPO.h"
 #include "src/lent_request.h"
 #include "src/listener_framing.h"
+#include "src/test_hooks.h"
 
 using namespace ns_Marobi;
 

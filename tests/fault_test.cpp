@@ -11,6 +11,7 @@
 #include "device_session.h"
 #include "event_test_util.h"
 #include "src/sigleObject.h"
+#include "src/test_hooks.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        ns_Marobi::CSigleObject::setKeepAlivePeriodForTest(15000);
+        ns_Marobi::setKeepAlivePeriodForTest(15000);
         session::DeviceSession::TearDown();
     }
 
@@ -152,7 +153,7 @@ TEST_F(Fault, DeviceVanishesAndComesBack)
     const session::ShortHttpTimeout timeout(kShortTimeoutMs);
     EXPECT_TRUE(Passage(1));
     const uint16_t wPort = m_dev.Port();
-    ns_Marobi::CSigleObject::setKeepAlivePeriodForTest(150);
+    ns_Marobi::setKeepAlivePeriodForTest(150);
     m_dev.Stop();
     uint32_t dwLevel = 0;
     EXPECT_EQ(QUELMAR_GetLEDAudioLevel(m_lpUserID, &dwLevel), 0);
@@ -174,7 +175,7 @@ TEST_F(Fault, DeviceVanishesAndComesBack)
 TEST_F(Fault, DeviceRebootsWithANewSession)
 {
     EXPECT_TRUE(Passage(1));
-    ns_Marobi::CSigleObject::setKeepAlivePeriodForTest(150);
+    ns_Marobi::setKeepAlivePeriodForTest(150);
     m_dev.Reboot();
     ASSERT_TRUE(g_exceptions.WaitFor(1, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(600));

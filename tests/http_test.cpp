@@ -23,6 +23,7 @@
 
 #include "QUELMARSDK.h"
 #include "common/bp/bp_log.h"
+#include "src/test_hooks.h"
 
 using namespace ns_Marobi;
 

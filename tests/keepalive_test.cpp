@@ -21,6 +21,7 @@
 #include "src/NetKEPO.h"
 #include "src/keepAlive_thread.h"
 #include "src/sigleObject.h"
+#include "src/test_hooks.h"
 
 using namespace ns_Marobi;
 
@@ -42,7 +43,7 @@ struct ExceptionEvent {
 
 class KeepAliveTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { CSigleObject::setKeepAlivePeriodForTest(kPeriodMs); }
+    static void SetUpTestSuite() { setKeepAlivePeriodForTest(kPeriodMs); }
 
     void SetUp() override
     {
@@ -421,14 +422,14 @@ TEST_F(KeepAliveTest, CleanupIsBoundedByTheRequestsInFlight)
 
     // Idle threads, at the shipped period too, stop at once.
     for (int nPeriodMs : {kPeriodMs, KEEPALIVE_PERIOD_MS}) {
-        CSigleObject::setKeepAlivePeriodForTest(nPeriodMs);
+        setKeepAlivePeriodForTest(nPeriodMs);
         QUELMAR_Init();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         start = std::chrono::steady_clock::now();
         QUELMAR_Cleanup();
         EXPECT_LT(ElapsedMs(start), 500) << "period " << nPeriodMs;
     }
-    CSigleObject::setKeepAlivePeriodForTest(kPeriodMs);
+    setKeepAlivePeriodForTest(kPeriodMs);
 }
 
 // The body's calendar clock in this test: the system's, moved by an offset.
@@ -446,14 +447,14 @@ TEST_F(KeepAliveTest, ClockMovedByAPeriodStartsACycleAtTheNextWake)
     struct Restore {
         ~Restore()
         {
-            CKeepAliveThread::setClockForTest(nullptr);
-            CSigleObject::setKeepAlivePeriodForTest(kPeriodMs);
+            setKeepAliveClockForTest(nullptr);
+            setKeepAlivePeriodForTest(kPeriodMs);
         }
     } restore;
     QUELMAR_Cleanup();
     g_llClockOffsetMs.store(0);
-    CKeepAliveThread::setClockForTest(&ShiftedClockMs);
-    CSigleObject::setKeepAlivePeriodForTest(KEEPALIVE_PERIOD_MS);
+    setKeepAliveClockForTest(&ShiftedClockMs);
+    setKeepAlivePeriodForTest(KEEPALIVE_PERIOD_MS);
     ASSERT_EQ(QUELMAR_Init(), 1);
     void *lpUserID = Login();
     ASSERT_EQ(Slot(lpUserID), 0);   // the first since start-up: its thread's first cycle is a period away

@@ -25,6 +25,7 @@
 #include "src/keepAlive_thread.h"
 #include "test_sys.h"
 #include "src/sigleObject.h"
+#include "src/test_hooks.h"
 
 using namespace ns_Marobi;
 

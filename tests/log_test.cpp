@@ -28,6 +28,7 @@
 #include "platform/os.h"
 #include "src/export_frame.h"
 #include "src/kepo_area.h"
+#include "src/test_hooks.h"
 #include "test_sys.h"
 
 namespace fs = std::filesystem;

@@ -19,6 +19,7 @@
 #include "log_tail.h"
 #include "platform/os.h"
 #include "src/sigleObject.h"
+#include "src/test_hooks.h"
 
 using namespace ns_Marobi;
 namespace fs = std::filesystem;

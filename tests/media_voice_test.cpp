@@ -4,6 +4,7 @@
 
 #include "platform/net.h"
 #include "platform/udp.h"
+#include "src/test_hooks.h"
 
 using namespace media;
 

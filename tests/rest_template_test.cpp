@@ -9,6 +9,7 @@
 #include "device_session.h"
 #include "devsim/digest.h"
 #include "src/kepo_area.h"
+#include "src/test_hooks.h"
 
 using namespace ns_Marobi;
 using session::DeviceSession;

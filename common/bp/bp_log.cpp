@@ -404,6 +404,7 @@ int32_t CreateDir(const char *pszFolder)
     return plat::MakeDir(pszFolder) == 0 ? 0 : -1;
 }
 
+// Test hooks (src/test_hooks.h, which this layer does not include).
 void ResetLogForTest()
 {
     LogState &st = State();

@@ -66,15 +66,6 @@ int32_t SetLogPath(const char *pszFolder);
 std::string GetModuleDir();
 int32_t CreateDir(const char *pszFolder);
 
-// ---- for tests only: the log is process-wide, so a test that needs a known state
-// ---- (nothing open, default settings) asks for it here. Not used by the library.
-// Closes and forgets the open log and puts every setting back to its default.
-void ResetLogForTest();
-// Full path of the open log file; empty while none is open.
-std::string LogPathForTest();
-// The stored maximum file size and count (what the next opened log starts with).
-void LogLimitsForTest(int32_t *pnMaxSize, int32_t *pnMaxNum);
-
 } // namespace ns_Marobi
 
 // The one way code writes a log line: file and line are supplied here.

@@ -315,6 +315,7 @@ size_t writeFileCallback(char *pszData, size_t nSize, size_t nCount, void *pvFil
     return fwrite(pszData, 1, nSize * nCount, pFile);
 }
 
+// A test hook (src/test_hooks.h, which this layer does not include).
 void SetHttpTimeoutForTest(int32_t nMilliseconds)
 {
     g_nTimeoutMs.store(nMilliseconds);

@@ -70,11 +70,9 @@ size_t headerCallback(char *pszData, size_t nSize, size_t nCount, void *pvHeader
 size_t writeStringCallback(char *pszData, size_t nSize, size_t nCount, void *pvText);
 size_t writeFileCallback(char *pszData, size_t nSize, size_t nCount, void *pvFile);
 
-// The process-wide request time-out (connect and total; total of the download): 10 s.
-// For tests only: shortens it so that silent-device cases run in a fraction of a second.
-// Nothing in the library calls it; not exported from the shared library.
+// The process-wide request time-out (connect and total; total of the download): 10 s,
+// which only tests shorten (src/test_hooks.h).
 constexpr int32_t HTTP_TIMEOUT_MS = 10000;
-void SetHttpTimeoutForTest(int32_t nMilliseconds);
 
 } // namespace ns_Marobi
 

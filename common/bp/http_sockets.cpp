@@ -140,6 +140,7 @@ void AllowHttpSockets()
     reg.bRefusing = false;
 }
 
+// A test hook (src/test_hooks.h, which this layer does not include).
 size_t OpenHttpSocketCount()
 {
     SocketRegistry &reg = Registry();

@@ -20,7 +20,6 @@ CURLcode PerformHttpTransfer(CURL *pCurl);
 // AllowHttpSockets.
 void ShutDownHttpSockets();
 void AllowHttpSockets();
-size_t OpenHttpSocketCount();   // for tests
 
 } // namespace ns_Marobi
 
