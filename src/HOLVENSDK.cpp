@@ -1,6 +1,7 @@
 // Exports of the library's lifecycle and log settings.
 #include "QUELMARSDK.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <curl/curl.h>
@@ -26,6 +27,114 @@ static_assert(sizeof(g_szSdkVersion) == QUELMAR_VERSION_LEN, "version text is 24
 // Init and Cleanup one at a time, whichever host threads call them.
 std::mutex g_mtxLifecycle;
 
+// Stops a worker kept as its class's singleton and empties the global object's copy of
+// the pointer (there may be no global object: a cleanup without an init).
+template <class Thread, std::atomic<Thread *> CSigleObject::*pmThread>
+void ReleaseWorker(CSigleObject *pGlobal)
+{
+    Thread::ReleaseInstance();
+    if (pGlobal != nullptr)
+        (pGlobal->*pmThread).store(nullptr);
+}
+
+// One of the library's workers. Init starts those it has a step for, in the order of those
+// steps; Cleanup stops every one in the table's order. The two orders are not mirror images
+// (the keep-alive pool and the serial receiver, libcurl and discovery go in the same order
+// both ways), so a row carries its place in Init's order.
+struct Worker {
+    int32_t nInitStep;               // 0: started on first use, not by Init
+    void (*fnStart)(CSigleObject &global);
+    const char *pszStopLine;         // logged (level 2) before the stop; null: no line
+    void (*fnStop)(CSigleObject *pGlobal);
+};
+
+// In Cleanup's order; the Init steps before 5 (sockets, log name, version, the global
+// object) and Cleanup's last (the global object, sockets) are not workers.
+constexpr Worker WORKERS[] = {
+    // media sessions left open, then the media libraries' callbacks: none may reach a
+    // session, device or thread of ours once the rows below have freed them; the libraries
+    // themselves start once per process (their callbacks again after a cleanup)
+    {9, [](CSigleObject &) { initMediaModules(MEDIA_DECODE_CHANNELS); }, nullptr,
+     [](CSigleObject *) { shutMediaModules(); }},
+    // notification listener: bound before Init returns, so a login finds its port
+    {10, [](CSigleObject &global) { global.startThread(&CSigleObject::m_pAlarmServerThread); },
+     "CAlarmServerThreadKEPO_Old ReleaseInstance.",
+     ReleaseWorker<CAlarmServerThreadKEPO_Old, &CSigleObject::m_pAlarmServerThread>},
+    // alarm, vehicle and gate-alarm report threads; what they still hold is dropped
+    {0, nullptr, nullptr, ReleaseWorker<CKepoAlarmReportThread, &CSigleObject::m_pAlarmReportThread>},
+    {0, nullptr, "CVehicleInfoReportThread ReleaseInstance.",
+     ReleaseWorker<CVehicleInfoReportThread, &CSigleObject::m_pVehicleReportThread>},
+    {0, nullptr, "CGateAlarmReportThread ReleaseInstance.",
+     ReleaseWorker<CGateAlarmReportThread, &CSigleObject::m_pGateAlarmReportThread>},
+    {0, nullptr, nullptr, [](CSigleObject *) { releaseParkApiThread(); }},
+    {5, [](CSigleObject &global) { global.startKeepAliveThread(); }, "stopKeepAliveThread ReleaseInstance.",
+     [](CSigleObject *pGlobal) {
+         if (pGlobal != nullptr)
+             pGlobal->stopKeepAliveThread();
+     }},
+    // serial-channel receiver: bound before Init returns, so a start finds its port; the
+    // channels still open at the cleanup are the host's to stop
+    {6, [](CSigleObject &global) { global.startTransChanelThread(); }, "stopTransChanelThread ReleaseInstance.",
+     [](CSigleObject *pGlobal) {
+         if (pGlobal != nullptr)
+             pGlobal->stopTransChanelThread();
+     }},
+    {0, nullptr, "CExceptionReportThread ReleaseInstance.",
+     ReleaseWorker<CExceptionReportThread, &CSigleObject::m_pExceptionThread>},
+    {0, nullptr, "CReSubScribeThread ReleaseInstance.",
+     ReleaseWorker<CReSubScribeThread, &CSigleObject::m_pReSubscribeThread>},
+    // libcurl counts its starts; transfers may open sockets again after a cleanup
+    {7,
+     [](CSigleObject &) {
+         curl_global_init(CURL_GLOBAL_ALL);
+         AllowHttpSockets();
+     },
+     "curl_global_cleanup ReleaseInstance.", [](CSigleObject *) { curl_global_cleanup(); }},
+    {8, [](CSigleObject &) { Discovery_Init(); }, "Discovery_Uninit ReleaseInstance.",
+     [](CSigleObject *) { Discovery_Uninit(); }},
+};
+
+constexpr int32_t FIRST_WORKER_STEP = 5;
+
+// Init's steps for the workers are FIRST_WORKER_STEP on, each held by exactly one row.
+constexpr bool InitStepsAreARun()
+{
+    int32_t nStarted = 0;
+    for (const Worker &worker : WORKERS)
+        nStarted += worker.nInitStep != 0 ? 1 : 0;
+    for (int32_t nStep = FIRST_WORKER_STEP; nStep < FIRST_WORKER_STEP + nStarted; ++nStep) {
+        int32_t nRows = 0;
+        for (const Worker &worker : WORKERS)
+            nRows += worker.nInitStep == nStep && worker.fnStart != nullptr ? 1 : 0;
+        if (nRows != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(InitStepsAreARun(), "every Init step of a worker is one row, without gaps");
+
+void StartWorkers(CSigleObject &global)
+{
+    for (int32_t nStep = FIRST_WORKER_STEP;; ++nStep) {
+        const Worker *pWorker = nullptr;
+        for (const Worker &worker : WORKERS)
+            if (worker.nInitStep == nStep)
+                pWorker = &worker;
+        if (pWorker == nullptr)
+            return;
+        pWorker->fnStart(global);
+    }
+}
+
+void StopWorkers(CSigleObject *pGlobal)
+{
+    for (const Worker &worker : WORKERS) {
+        if (worker.pszStopLine != nullptr)
+            WRITE_LOG(2, "%s", worker.pszStopLine);
+        worker.fnStop(pGlobal);
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -46,24 +155,8 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Init(void)
     if (g_pSigleObject == nullptr)
         g_pSigleObject = new CSigleObject();
 
-    // 5. keep-alive pool
-    g_pSigleObject->startKeepAliveThread();
-
-    // 6. serial-channel receiver: bound before we return, so a start finds its port
-    g_pSigleObject->startTransChanelThread();
-
-    // 7. libcurl (it counts its starts); transfers may open sockets again after a cleanup
-    curl_global_init(CURL_GLOBAL_ALL);
-    AllowHttpSockets();
-
-    // 8. discovery thread
-    Discovery_Init();
-
-    // 9. media libraries, once per process (their callbacks again after a cleanup)
-    initMediaModules(MEDIA_DECODE_CHANNELS);
-
-    // 10. notification listener: bound before we return, so a login finds its port
-    g_pSigleObject->startThread(&CSigleObject::m_pAlarmServerThread);
+    // 5.-10. the workers Init starts
+    StartWorkers(*g_pSigleObject);
 
     WRITE_LOG(4, "QUELMARSDK init succeed.");
     return 1;
@@ -80,60 +173,8 @@ QUELMAR_API int32_t QUELMAR_CALL QUELMAR_Cleanup(void)
     Discovery_EndWaits();
     gate::Drain();
 
-    // 0. media sessions left open, then the media libraries' callbacks: none may reach a
-    //    session, device or thread of ours once the steps below have freed them
-    shutMediaModules();
-
-    // 1. notification listener
-    WRITE_LOG(2, "CAlarmServerThreadKEPO_Old ReleaseInstance.");
-    CAlarmServerThreadKEPO_Old::ReleaseInstance();
-    if (g_pSigleObject != nullptr)
-        g_pSigleObject->m_pAlarmServerThread.store(nullptr);
-
-    // 2.-4. alarm, vehicle and gate-alarm report threads; what they still hold is dropped
-    CKepoAlarmReportThread::ReleaseInstance();
-    WRITE_LOG(2, "CVehicleInfoReportThread ReleaseInstance.");
-    CVehicleInfoReportThread::ReleaseInstance();
-    WRITE_LOG(2, "CGateAlarmReportThread ReleaseInstance.");
-    CGateAlarmReportThread::ReleaseInstance();
-    if (g_pSigleObject != nullptr) {
-        g_pSigleObject->m_pAlarmReportThread.store(nullptr);
-        g_pSigleObject->m_pVehicleReportThread.store(nullptr);
-        g_pSigleObject->m_pGateAlarmReportThread.store(nullptr);
-    }
-
-    // 5. park API thread
-    releaseParkApiThread();
-
-    // 6. keep-alive pool
-    WRITE_LOG(2, "stopKeepAliveThread ReleaseInstance.");
-    if (g_pSigleObject != nullptr)
-        g_pSigleObject->stopKeepAliveThread();
-
-    // 7. serial-channel receiver; the channels still open are the host's to stop
-    WRITE_LOG(2, "stopTransChanelThread ReleaseInstance.");
-    if (g_pSigleObject != nullptr)
-        g_pSigleObject->stopTransChanelThread();
-
-    // 8. exception report thread
-    WRITE_LOG(2, "CExceptionReportThread ReleaseInstance.");
-    CExceptionReportThread::ReleaseInstance();
-    if (g_pSigleObject != nullptr)
-        g_pSigleObject->m_pExceptionThread.store(nullptr);
-
-    // 9. resubscribe thread
-    WRITE_LOG(2, "CReSubScribeThread ReleaseInstance.");
-    CReSubScribeThread::ReleaseInstance();
-    if (g_pSigleObject != nullptr)
-        g_pSigleObject->m_pReSubscribeThread.store(nullptr);
-
-    // 10. libcurl
-    WRITE_LOG(2, "curl_global_cleanup ReleaseInstance.");
-    curl_global_cleanup();
-
-    // 11. discovery thread
-    WRITE_LOG(2, "Discovery_Uninit ReleaseInstance.");
-    Discovery_Uninit();
+    // 0.-11. every worker
+    StopWorkers(g_pSigleObject);
 
     // 12. the global object, 13. sockets
     delete g_pSigleObject;

@@ -1,5 +1,5 @@
-// The serial channel object, the receive thread that hands each datagram to every channel
-// naming its sender, and the global object's serial-channel registry operations.
+// The serial channel object and the receive thread that hands each datagram to every
+// channel naming its sender.
 #include "src/TransChanel_thread.h"
 
 #include <cstring>
@@ -15,9 +15,6 @@ namespace {
 
 std::atomic<uint32_t> g_dwTransChanelPort{0};
 std::atomic<bool> g_bTransChanelBound{false};
-
-// How long the starter waits for the body to bind, so a start right after it sees the port.
-constexpr int32_t BIND_WAIT_MS = 1000;
 
 } // namespace
 
@@ -61,70 +58,6 @@ uint32_t getTransChanelPort()
 uint32_t getBoundTransChanelPort()
 {
     return g_bTransChanelBound.load() ? g_dwTransChanelPort.load() : 0;
-}
-
-int32_t CSigleObject::startTransChanelThread()
-{
-    if (m_pTransChanelThread)
-        return 0;
-    m_pTransChanelThread.reset(new CNetTransChanelRevThread(*this));
-    int32_t nRet = m_pTransChanelThread->Start();
-    if (nRet != 0)
-        return nRet;
-    for (int32_t nWaited = 0; nWaited < BIND_WAIT_MS && !m_pTransChanelThread->bindSettled(); ++nWaited)
-        JThread::SleepMs(1);
-    return 0;
-}
-
-void CSigleObject::stopTransChanelThread()
-{
-    m_pTransChanelThread.reset();
-}
-
-void CSigleObject::CTransChanelThreadDeleter::operator()(CNetTransChanelRevThread *pThread) const
-{
-    delete pThread;   // its destructor stops it first
-}
-
-void CSigleObject::addTransChanel(CNetTransChanel *pChannel)
-{
-    CWriteGuard guard(m_rwTransChanel);
-    m_mapTransChanel[pChannel] = pChannel;
-}
-
-CNetTransChanel *CSigleObject::findTransChanel(const void *lpSerialHandle)
-{
-    CReadGuard guard(m_rwTransChanel);
-    auto it = m_mapTransChanel.find(lpSerialHandle);
-    if (it == m_mapTransChanel.end())
-        return nullptr;
-    it->second->AddRef();
-    return it->second;
-}
-
-CNetTransChanel *CSigleObject::takeTransChanel(const void *lpSerialHandle)
-{
-    CWriteGuard guard(m_rwTransChanel);
-    auto it = m_mapTransChanel.find(lpSerialHandle);
-    if (it == m_mapTransChanel.end())
-        return nullptr;
-    CNetTransChanel *pChannel = it->second;
-    m_mapTransChanel.erase(it);
-    return pChannel;
-}
-
-std::vector<CNetTransChanel *> CSigleObject::findTransChanelsByPeer(const std::string &strIp, uint32_t dwPort)
-{
-    std::vector<CNetTransChanel *> channels;
-    CReadGuard guard(m_rwTransChanel);
-    for (auto &entry : m_mapTransChanel) {
-        const SerialTransAddress &stPeer = entry.second->getSerialTransInfo().TransPortCfg.PeerAddress;
-        if (stPeer.Port != dwPort || strIp != stPeer.IPAddress)
-            continue;
-        entry.second->AddRef();
-        channels.push_back(entry.second);
-    }
-    return channels;
 }
 
 } // namespace ns_Marobi

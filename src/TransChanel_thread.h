@@ -20,6 +20,8 @@ constexpr uint16_t TRANS_CHANEL_PORT_FIRST = 57000;
 constexpr uint16_t TRANS_CHANEL_PORT_LAST = 57998;
 // A datagram longer than this is dropped whole.
 constexpr int32_t TRANS_CHANEL_RECV_MAX = 2048;
+// How long the starter waits for the body to bind, so a start right after it sees the port.
+constexpr int32_t TRANS_CHANEL_BIND_WAIT_MS = 1000;
 // The longest single wait of the receive loop, so a stop is seen within it.
 constexpr int32_t TRANS_CHANEL_WAIT_MS = 100;
 

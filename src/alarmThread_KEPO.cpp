@@ -16,15 +16,9 @@ CRWLock &NewSingletonLock()
 }
 
 CRWLock &g_rwExceptionSingleton = NewSingletonLock();
-CRWLock &g_rwAlarmSingleton = NewSingletonLock();
-CRWLock &g_rwVehicleSingleton = NewSingletonLock();
-CRWLock &g_rwGateSingleton = NewSingletonLock();
 CRWLock &g_rwReSubscribeSingleton = NewSingletonLock();
 
 CExceptionReportThread *g_pExceptionThread = nullptr;
-CKepoAlarmReportThread *g_pAlarmReportThread = nullptr;
-CVehicleInfoReportThread *g_pVehicleReportThread = nullptr;
-CGateAlarmReportThread *g_pGateReportThread = nullptr;
 CReSubScribeThread *g_pReSubscribeThread = nullptr;
 
 // The exception report thread's pause after a delivery, and while an event waits for a
@@ -141,139 +135,123 @@ int32_t CExceptionReportThread::Thread()
     return 0;
 }
 
-CKepoAlarmReportThread *CKepoAlarmReportThread::GetInstance()
+namespace {
+
+// A report thread's singleton and the lock it is made and deleted under.
+template <class Kind>
+struct ReportSingleton {
+    CReportThread<Kind> *pInstance = nullptr;
+    CRWLock &rwLock = NewSingletonLock();
+};
+
+template <class Kind>
+ReportSingleton<Kind> &SingletonOf()
 {
-    return StartReportSingleton(g_pAlarmReportThread, g_rwAlarmSingleton, "KepoAlarmReportThread not start", true);
+    static ReportSingleton<Kind> &stSingleton = *new ReportSingleton<Kind>();   // never destroyed, as the locks
+    return stSingleton;
 }
 
-int32_t CKepoAlarmReportThread::ReleaseInstance()
+} // namespace
+
+template <class Kind>
+CReportThread<Kind> *CReportThread<Kind>::GetInstance()
 {
-    return ReleaseReportSingleton(g_pAlarmReportThread, g_rwAlarmSingleton);
+    ReportSingleton<Kind> &stSingleton = SingletonOf<Kind>();
+    return StartReportSingleton(stSingleton.pInstance, stSingleton.rwLock, Kind::NOT_STARTED, Kind::KEEP_ON_FAILURE);
 }
 
-CKepoAlarmReportThread::~CKepoAlarmReportThread()
+template <class Kind>
+int32_t CReportThread<Kind>::ReleaseInstance()
+{
+    ReportSingleton<Kind> &stSingleton = SingletonOf<Kind>();
+    return ReleaseReportSingleton(stSingleton.pInstance, stSingleton.rwLock);
+}
+
+template <class Kind>
+CReportThread<Kind>::~CReportThread()
 {
     Stop();
-    m_queue.drain([](AlarmReportItem &stItem) { freeReportInfo(stItem.m_stReportInfo); });
+    m_queue.drain([](Item &stItem) { freeRecord(stItem.m_stRecord); });
 }
 
-int32_t CKepoAlarmReportThread::pushReport(void *lpUserID, AlarmMessCallBack_PF pfCallBack, void *pUser,
-                                           const KepoReportInfo &stInfo)
+template <class Kind>
+int32_t CReportThread<Kind>::pushReport(void *lpUserID, CallBack pfCallBack, void *pUser, const Record &stInfo)
 {
     if (lpUserID == nullptr)
         return QUELMAR_ERR_GENERAL;
-    m_queue.push(AlarmReportItem{lpUserID, pfCallBack, pUser, stInfo});
+    m_queue.push(Item{lpUserID, pfCallBack, pUser, stInfo});
     Wake();
     return 0;
 }
 
-int32_t CKepoAlarmReportThread::Thread()
+template <class Kind>
+int32_t CReportThread<Kind>::Thread()
 {
     while (IsRunning()) {
-        AlarmReportItem stItem;
+        Item stItem;
         if (!m_queue.tryPop(stItem)) {
             WaitForWork();
             continue;
         }
-        if (stItem.m_pfCallBack != nullptr)
-            stItem.m_pfCallBack(stItem.m_lpHandle, &stItem.m_stReportInfo, nullptr, 0, stItem.m_pUser);
-        freeReportInfo(stItem.m_stReportInfo);
+        deliver(stItem);
+        freeRecord(stItem.m_stRecord);
     }
     return 0;
 }
 
-CVehicleInfoReportThread *CVehicleInfoReportThread::GetInstance()
+template <>
+void CKepoAlarmReportThread::deliver(Item &stItem)
 {
-    return StartReportSingleton(g_pVehicleReportThread, g_rwVehicleSingleton, "CVehicleInfoReportThread not start",
-                                false);
+    if (stItem.m_pfCallBack != nullptr)
+        stItem.m_pfCallBack(stItem.m_lpHandle, &stItem.m_stRecord, nullptr, 0, stItem.m_pUser);
 }
 
-int32_t CVehicleInfoReportThread::ReleaseInstance()
+template <>
+void CKepoAlarmReportThread::freeRecord(KepoReportInfo &stRecord)
 {
-    return ReleaseReportSingleton(g_pVehicleReportThread, g_rwVehicleSingleton);
+    freeReportInfo(stRecord);
 }
 
-CVehicleInfoReportThread::~CVehicleInfoReportThread()
+template <>
+void CVehicleInfoReportThread::deliver(Item &stItem)
 {
-    Stop();
-    m_queue.drain([](VehicleReportItem &stItem) { freeVehicleInfo(stItem.m_stVehicleInfoData); });
-}
-
-int32_t CVehicleInfoReportThread::pushReport(void *lpUserID, VehicleInfoCallBack_PF pfCallBack, void *pUser,
-                                             const VehicleInfoData &stInfo)
-{
-    if (lpUserID == nullptr)
-        return QUELMAR_ERR_GENERAL;
-    m_queue.push(VehicleReportItem{lpUserID, pfCallBack, pUser, stInfo});
-    Wake();
-    return 0;
-}
-
-int32_t CVehicleInfoReportThread::Thread()
-{
-    while (IsRunning()) {
-        VehicleReportItem stItem;
-        if (!m_queue.tryPop(stItem)) {
-            WaitForWork();
-            continue;
-        }
-        VehicleInfoData &stData = stItem.m_stVehicleInfoData;
-        WRITE_LOG(2, "m_stVehicleInfoData size:%d", static_cast<int>(sizeof(stData)));
-        WRITE_LOG(2, "m_pfVehicleInfoCBFunc begin, szPlateNo:%s udwColor:%d udwType:%d, udwImageNum:%d",
-                  stData.PlateAttributeInfo.szPlateNo, static_cast<int>(stData.PlateAttributeInfo.udwColor),
-                  static_cast<int>(stData.PlateAttributeInfo.udwType), static_cast<int>(stData.udwImageNum));
-        if (stData.udwImageNum > 0 && stData.ImageInfoList != nullptr) {
-            stData.ImageInfoList[0].Type = 1;   // the first picture is always the scene picture
-            WRITE_LOG(2, "ImageSize:%d  ImageAddress:%p", static_cast<int>(stData.ImageInfoList[0].Size),
-                      static_cast<void *>(stData.ImageInfoList));
-        }
-        if (stItem.m_pfCallBack != nullptr)
-            stItem.m_pfCallBack(stItem.m_lpHandle, &stData, stItem.m_pUser);
-        WRITE_LOG(2, "m_pfVehicleInfoCBFunc end");
-        freeVehicleInfo(stData);
+    VehicleInfoData &stData = stItem.m_stRecord;
+    WRITE_LOG(2, "m_stVehicleInfoData size:%d", static_cast<int>(sizeof(stData)));
+    WRITE_LOG(2, "m_pfVehicleInfoCBFunc begin, szPlateNo:%s udwColor:%d udwType:%d, udwImageNum:%d",
+              stData.PlateAttributeInfo.szPlateNo, static_cast<int>(stData.PlateAttributeInfo.udwColor),
+              static_cast<int>(stData.PlateAttributeInfo.udwType), static_cast<int>(stData.udwImageNum));
+    if (stData.udwImageNum > 0 && stData.ImageInfoList != nullptr) {
+        stData.ImageInfoList[0].Type = 1;   // the first picture is always the scene picture
+        WRITE_LOG(2, "ImageSize:%d  ImageAddress:%p", static_cast<int>(stData.ImageInfoList[0].Size),
+                  static_cast<void *>(stData.ImageInfoList));
     }
-    return 0;
+    if (stItem.m_pfCallBack != nullptr)
+        stItem.m_pfCallBack(stItem.m_lpHandle, &stData, stItem.m_pUser);
+    WRITE_LOG(2, "m_pfVehicleInfoCBFunc end");
 }
 
-CGateAlarmReportThread *CGateAlarmReportThread::GetInstance()
+template <>
+void CVehicleInfoReportThread::freeRecord(VehicleInfoData &stRecord)
 {
-    return StartReportSingleton(g_pGateReportThread, g_rwGateSingleton, "CGateAlarmReportThread not start", false);
+    freeVehicleInfo(stRecord);
 }
 
-int32_t CGateAlarmReportThread::ReleaseInstance()
+template <>
+void CGateAlarmReportThread::deliver(Item &stItem)
 {
-    return ReleaseReportSingleton(g_pGateReportThread, g_rwGateSingleton);
+    if (stItem.m_pfCallBack != nullptr)
+        stItem.m_pfCallBack(stItem.m_lpHandle, &stItem.m_stRecord, stItem.m_pUser);
 }
 
-CGateAlarmReportThread::~CGateAlarmReportThread()
+template <>
+void CGateAlarmReportThread::freeRecord(GateAlarmInfo &)
 {
-    Stop();
-    m_queue.drain([](GateAlarmReportItem &) {});
+    // a gate alarm owns no arrays
 }
 
-int32_t CGateAlarmReportThread::pushReport(void *lpUserID, GateAlarmCallBack_PF pfCallBack, void *pUser,
-                                           const GateAlarmInfo &stInfo)
-{
-    if (lpUserID == nullptr)
-        return QUELMAR_ERR_GENERAL;
-    m_queue.push(GateAlarmReportItem{lpUserID, pfCallBack, pUser, stInfo});
-    Wake();
-    return 0;
-}
-
-int32_t CGateAlarmReportThread::Thread()
-{
-    while (IsRunning()) {
-        GateAlarmReportItem stItem;
-        if (!m_queue.tryPop(stItem)) {
-            WaitForWork();
-            continue;
-        }
-        if (stItem.m_pfCallBack != nullptr)
-            stItem.m_pfCallBack(stItem.m_lpHandle, &stItem.m_stGateAlarmInfo, stItem.m_pUser);
-    }
-    return 0;
-}
+template class CReportThread<AlarmReportKind>;
+template class CReportThread<VehicleReportKind>;
+template class CReportThread<GateAlarmReportKind>;
 
 CReSubScribeThread *CReSubScribeThread::GetInstance()
 {

@@ -15,25 +15,12 @@ namespace ns_Marobi {
 
 // Queue elements: a record travels with the callback and user data its device had when it
 // was queued, and the element owns what the record points to.
-struct AlarmReportItem {
+template <class Record, class CallBack>
+struct ReportItem {
     void *m_lpHandle;
-    AlarmMessCallBack_PF m_pfCallBack;
+    CallBack m_pfCallBack;
     void *m_pUser;
-    KepoReportInfo m_stReportInfo;
-};
-
-struct VehicleReportItem {
-    void *m_lpHandle;
-    VehicleInfoCallBack_PF m_pfCallBack;
-    void *m_pUser;
-    VehicleInfoData m_stVehicleInfoData;
-};
-
-struct GateAlarmReportItem {
-    void *m_lpHandle;
-    GateAlarmCallBack_PF m_pfCallBack;
-    void *m_pUser;
-    GateAlarmInfo m_stGateAlarmInfo;
+    Record m_stRecord;
 };
 
 // Exception events carry no callback: the thread has the one of all devices.
@@ -125,67 +112,63 @@ private:
     void *m_pUser = nullptr;
 };
 
-// General alarms and resource events. A start that fails keeps the object as the
-// singleton; what it accepts then waits for the cleanup.
-class CKepoAlarmReportThread : public JThread {
+// The kinds of device record a report thread carries: the record, the host callback it goes
+// to, the line logged when the thread cannot start, and whether the object then stays the
+// singleton (what it accepts waits for the cleanup) or no thread is left.
+struct AlarmReportKind {   // general alarms and resource events
+    using Record = KepoReportInfo;
+    using CallBack = AlarmMessCallBack_PF;
+    static constexpr const char *NOT_STARTED = "KepoAlarmReportThread not start";
+    static constexpr bool KEEP_ON_FAILURE = true;
+};
+struct VehicleReportKind {   // vehicle passages
+    using Record = VehicleInfoData;
+    using CallBack = VehicleInfoCallBack_PF;
+    static constexpr const char *NOT_STARTED = "CVehicleInfoReportThread not start";
+    static constexpr bool KEEP_ON_FAILURE = false;
+};
+struct GateAlarmReportKind {   // gate alarms
+    using Record = GateAlarmInfo;
+    using CallBack = GateAlarmCallBack_PF;
+    static constexpr const char *NOT_STARTED = "CGateAlarmReportThread not start";
+    static constexpr bool KEEP_ON_FAILURE = false;
+};
+
+// The report thread of one kind, its class's singleton: records are delivered in the order
+// they were queued, each to the callback it was queued with, and freed after its callback;
+// what is still queued at the end is freed unseen. How a record reaches its callback and
+// what it owns are the kind's own (deliver, freeRecord). Final: its destructor stops the
+// thread while the object is still whole.
+template <class Kind>
+class CReportThread final : public JThread {
 public:
-    static CKepoAlarmReportThread *GetInstance();
+    using Record = typename Kind::Record;
+    using CallBack = typename Kind::CallBack;
+    using Item = ReportItem<Record, CallBack>;
+
+    static CReportThread *GetInstance();
     static int32_t ReleaseInstance();
 
-    ~CKepoAlarmReportThread() override;
+    ~CReportThread() override;
     // 0, the record's arrays now belong to the queue; -1 for a null handle (nothing queued).
-    int32_t pushReport(void *lpUserID, AlarmMessCallBack_PF pfCallBack, void *pUser, const KepoReportInfo &stInfo);
+    int32_t pushReport(void *lpUserID, CallBack pfCallBack, void *pUser, const Record &stInfo);
 
 protected:
     int32_t Thread() override;
 
 private:
-    CKepoAlarmReportThread() = default;
+    CReportThread() = default;
     template <class T>
     friend T *StartReportSingleton(T *&pInstance, CRWLock &lock, const char *pszNotStart, bool bKeepOnFailure);
+    static void deliver(Item &stItem);
+    static void freeRecord(Record &stRecord);
 
-    CReportQueue<AlarmReportItem> m_queue;
+    CReportQueue<Item> m_queue;
 };
 
-// Vehicle passages. A start that fails leaves no thread.
-class CVehicleInfoReportThread : public JThread {
-public:
-    static CVehicleInfoReportThread *GetInstance();
-    static int32_t ReleaseInstance();
-
-    ~CVehicleInfoReportThread() override;
-    int32_t pushReport(void *lpUserID, VehicleInfoCallBack_PF pfCallBack, void *pUser, const VehicleInfoData &stInfo);
-
-protected:
-    int32_t Thread() override;
-
-private:
-    CVehicleInfoReportThread() = default;
-    template <class T>
-    friend T *StartReportSingleton(T *&pInstance, CRWLock &lock, const char *pszNotStart, bool bKeepOnFailure);
-
-    CReportQueue<VehicleReportItem> m_queue;
-};
-
-// Gate alarms. A start that fails leaves no thread.
-class CGateAlarmReportThread : public JThread {
-public:
-    static CGateAlarmReportThread *GetInstance();
-    static int32_t ReleaseInstance();
-
-    ~CGateAlarmReportThread() override;
-    int32_t pushReport(void *lpUserID, GateAlarmCallBack_PF pfCallBack, void *pUser, const GateAlarmInfo &stInfo);
-
-protected:
-    int32_t Thread() override;
-
-private:
-    CGateAlarmReportThread() = default;
-    template <class T>
-    friend T *StartReportSingleton(T *&pInstance, CRWLock &lock, const char *pszNotStart, bool bKeepOnFailure);
-
-    CReportQueue<GateAlarmReportItem> m_queue;
-};
+using CKepoAlarmReportThread = CReportThread<AlarmReportKind>;
+using CVehicleInfoReportThread = CReportThread<VehicleReportKind>;
+using CGateAlarmReportThread = CReportThread<GateAlarmReportKind>;
 
 // Created with the alarm report thread; it keeps a registry of devices that nothing enters
 // yet, so the logout's removal finds nothing, and its body only idles.

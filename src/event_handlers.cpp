@@ -7,6 +7,7 @@
 #include "common/bp/bp_log.h"
 #include "src/NetKEPO.h"
 #include "src/alarmParse_KEPO.h"
+#include "src/export_frame.h"
 #include "src/sigleObject.h"
 
 namespace ns_Marobi {
@@ -14,7 +15,8 @@ namespace ns_Marobi {
 namespace {
 
 // The registered device a notification came from (CSigleObject::findDeviceByAddr), with a
-// reference added; null when none, also while the global object does not exist.
+// reference added for the holder to release; null when none, also while the global object
+// does not exist.
 CNetKEPO *PeerDevice(const char *pszAddr, int32_t nPort)
 {
     CSigleObject *pGlobal = g_pSigleObject;
@@ -29,12 +31,11 @@ void reportAlarmMsg(const char *pszAddr, int32_t nPort, char *pszBuf, size_t nLe
         WRITE_LOG(4, "Report alarm msg. Alarm Msg invalid, pszBuf : %p", static_cast<const void *>(pszBuf));
         return;
     }
-    CNetKEPO *pDevice = PeerDevice(pszAddr, nPort);
-    if (pDevice == nullptr)
+    CDeviceRef device(PeerDevice(pszAddr, nPort));
+    if (!device)
         return;   // not one of ours: dropped without a word
     const LentRequest lent = {pszBuf, nLen, bNoBackslash};
-    dispatchAlarmEvent(pDevice, pszBuf, &lent);
-    pDevice->Release();
+    dispatchAlarmEvent(device.get(), pszBuf, &lent);
 }
 
 void dispatchAlarmEvent(CNetKEPO *pDevice, const char *pszBuf, const LentRequest *pLent)
@@ -66,15 +67,14 @@ void dispatchAlarmEvent(CNetKEPO *pDevice, const char *pszBuf, const LentRequest
 void vehicleInfoReport(const char *pszAddr, int32_t nPort, char *pszBuf, size_t nLen, bool bNoBackslash)
 {
     (void)nPort;   // vehicle passages match the address alone
-    CNetKEPO *pDevice = PeerDevice(pszAddr, 0);
-    if (pDevice == nullptr)
+    CDeviceRef device(PeerDevice(pszAddr, 0));
+    if (!device)
         return;
-    void *lpUserID = pDevice;
+    void *lpUserID = device.get();
     void *pUser = nullptr;
-    VehicleInfoCallBack_PF pfCallBack = pDevice->getVehicleInfoCallBackPair(pUser);
+    VehicleInfoCallBack_PF pfCallBack = device->getVehicleInfoCallBackPair(pUser);
     if (pfCallBack == nullptr) {
         WRITE_LOG(4, "Parse Vehicle Info data error, msg buffer : %s,UserID:%p", pszBuf, lpUserID);
-        pDevice->Release();
         return;
     }
     VehicleInfoData stInfo = {};
@@ -82,38 +82,33 @@ void vehicleInfoReport(const char *pszAddr, int32_t nPort, char *pszBuf, size_t 
     const LentRequest lent = {pszBuf, nLen, bNoBackslash};
     if (parseVehicleInfoData(pszBuf, &stInfo, &lent) != 0) {
         WRITE_LOG(4, "parseVehicleInfoData fail,pszBuf:%s,,UserID:%p", pszBuf, lpUserID);
-        pDevice->Release();
         return;
     }
     WRITE_LOG(4, "Parse Struct Alarm data Success, UserID:%p", lpUserID);
     if (g_pSigleObject->postVehicleReport(lpUserID, pfCallBack, pUser, stInfo) != 0)
         freeVehicleInfo(stInfo);
-    pDevice->Release();
 }
 
 void gateAlarmReport(const char *pszAddr, int32_t nPort, char *pszBuf, size_t nLen, bool bNoBackslash)
 {
     (void)nPort;
-    CNetKEPO *pDevice = PeerDevice(pszAddr, 0);
-    if (pDevice == nullptr)
+    CDeviceRef device(PeerDevice(pszAddr, 0));
+    if (!device)
         return;
-    void *lpUserID = pDevice;
+    void *lpUserID = device.get();
     void *pUser = nullptr;
-    GateAlarmCallBack_PF pfCallBack = pDevice->getGateAlarmCallBackPair(pUser);
+    GateAlarmCallBack_PF pfCallBack = device->getGateAlarmCallBackPair(pUser);
     if (pfCallBack == nullptr) {
         WRITE_LOG(4, "Parse Gate Alarm data error, msg buffer : %s,UserID:%p", pszBuf, lpUserID);
-        pDevice->Release();
         return;
     }
     GateAlarmInfo stInfo = {};
     const LentRequest lent = {pszBuf, nLen, bNoBackslash};
     if (parseGateAlarmInfo(pszBuf, &stInfo, &lent) != 0) {
         WRITE_LOG(4, "parseGateAlarmData fail,pszBuf:%s,UserID:%p", pszBuf, lpUserID);
-        pDevice->Release();
         return;
     }
     g_pSigleObject->postGateAlarmReport(lpUserID, pfCallBack, pUser, stInfo);
-    pDevice->Release();
 }
 
 void QUELMAR_CALL IOInAlarmMessCallBack(void *lpUserID, KepoReportInfo *pstReportInfo, void *pReserved,
@@ -123,8 +118,8 @@ void QUELMAR_CALL IOInAlarmMessCallBack(void *lpUserID, KepoReportInfo *pstRepor
     (void)nReserved;
     (void)pUser;   // the IO-input pair carries its own user data
     CSigleObject *pGlobal = g_pSigleObject;
-    CNetKEPO *pDevice = pGlobal != nullptr ? pGlobal->findDevice(lpUserID) : nullptr;
-    if (pDevice == nullptr)
+    CDeviceRef device(pGlobal != nullptr ? pGlobal->findDevice(lpUserID) : nullptr);
+    if (!device)
         return;
     if (pstReportInfo != nullptr && pstReportInfo->nReportType == QUELMAR_REPORT_ALARM &&
         pstReportInfo->stAlarmInfo.nAlarmType == QUELMAR_ALARM_PARK_INPUT_IO) {
@@ -135,7 +130,7 @@ void QUELMAR_CALL IOInAlarmMessCallBack(void *lpUserID, KepoReportInfo *pstRepor
         stIOInfo.TimeStamp = stAlarm.TimeStamp;
         stIOInfo.dwValue = static_cast<uint32_t>(stAlarm.AlarmLevel);
         void *pIOUser = nullptr;
-        IOInAlarmMessCallBack_PF pfIOCallBack = pDevice->getIOInputAlarmCallBackPair(pIOUser);
+        IOInAlarmMessCallBack_PF pfIOCallBack = device->getIOInputAlarmCallBackPair(pIOUser);
         if (pfIOCallBack == nullptr) {
             WRITE_LOG(4, "Parse IOInput AlarmMessCB error,UserID:%p", lpUserID);
         } else {
@@ -146,7 +141,6 @@ void QUELMAR_CALL IOInAlarmMessCallBack(void *lpUserID, KepoReportInfo *pstRepor
                       static_cast<int>(stIOInfo.dwValue));
         }
     }
-    pDevice->Release();
 }
 
 } // namespace ns_Marobi

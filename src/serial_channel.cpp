@@ -201,10 +201,10 @@ int32_t StopSerialChannel(CSigleObject &global, void *lpSerialHandle)
 
 void DetachSerialChannels(CSigleObject &global, const void *lpUserID)
 {
-    CWriteGuard guard(global.m_rwTransChanel);
-    for (auto &entry : global.m_mapTransChanel)
-        if (entry.second->getUserID() == lpUserID)
-            entry.second->clearUserID();
+    global.m_transChanels.visit([&](CNetTransChanel &channel) {
+        if (channel.getUserID() == lpUserID)
+            channel.clearUserID();
+    });
 }
 
 bool ReadSerialTransCfg(const DeviceSerialTransInfo &stList, int32_t nSerialID, SerialTransCfgInfo &stCfg)

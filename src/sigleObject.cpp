@@ -1,10 +1,12 @@
-// The global object: registry lookups and the last error.
+// The global object: its registries (devices, media sessions, serial channels), the
+// worker pointers and pools it starts, and the last error.
 #include "src/sigleObject.h"
 
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
 #include "src/NetKEPO.h"
 #include "src/NetMedia.h"
+#include "src/TransChanel_thread.h"
 #include "src/alarmThread_KEPO.h"
 #include "src/keepAlive_thread.h"
 #include "src/sdk_codes.h"
@@ -41,14 +43,7 @@ CSigleObject::~CSigleObject()
 
 CNetKEPO *CSigleObject::findDevice(const void *lpUserID)
 {
-    if (lpUserID == nullptr)
-        return nullptr;
-    CReadGuard guard(m_rwDevice);
-    auto it = m_mapDevice.find(lpUserID);
-    if (it == m_mapDevice.end())
-        return nullptr;
-    it->second->AddRef();
-    return it->second;
+    return lpUserID == nullptr ? nullptr : m_devices.find(lpUserID);
 }
 
 void CSigleObject::releaseObject(CRefObject *pObject)
@@ -59,31 +54,17 @@ void CSigleObject::releaseObject(CRefObject *pObject)
 
 void CSigleObject::addDevice(CNetKEPO *pDevice)
 {
-    CWriteGuard guard(m_rwDevice);
-    m_mapDevice[pDevice] = pDevice;
+    m_devices.add(pDevice);
 }
 
 CNetKEPO *CSigleObject::takeDevice(const void *lpUserID)
 {
-    CWriteGuard guard(m_rwDevice);
-    auto it = m_mapDevice.find(lpUserID);
-    if (it == m_mapDevice.end())
-        return nullptr;
-    CNetKEPO *pDevice = it->second;
-    m_mapDevice.erase(it);
-    return pDevice;
+    return m_devices.take(lpUserID);
 }
 
 CNetKEPO *CSigleObject::findDeviceByLogin(const std::function<bool(const KepoLoginInfo &)> &fnMatch)
 {
-    CReadGuard guard(m_rwDevice);
-    for (auto &entry : m_mapDevice) {
-        if (fnMatch(entry.second->getLoginInfo())) {
-            entry.second->AddRef();
-            return entry.second;
-        }
-    }
-    return nullptr;
+    return m_devices.findFirst([&](CNetKEPO &device) { return fnMatch(device.getLoginInfo()); });
 }
 
 CNetKEPO *CSigleObject::findDeviceByAddr(const char *pszAddr, int32_t nPort)
@@ -97,8 +78,7 @@ CNetKEPO *CSigleObject::findDeviceByAddr(const char *pszAddr, int32_t nPort)
 
 size_t CSigleObject::deviceCount()
 {
-    CReadGuard guard(m_rwDevice);
-    return m_mapDevice.size();
+    return m_devices.size();
 }
 
 void CSigleObject::logNotStarted(const char *pszNotStarted)
@@ -147,100 +127,95 @@ void CSigleObject::removeReSubscribeDevice(const void *lpUserID)
 
 void CSigleObject::addMedia(CNetMedia *pSession)
 {
-    CWriteGuard guard(m_rwMedia);
-    m_mapMedia[pSession] = pSession;
+    m_media.add(pSession);
 }
 
 void CSigleObject::eraseMediaHandle(CNetMedia *pSession)
 {
-    size_t nErased = 0;
-    {
-        CWriteGuard guard(m_rwMedia);
-        nErased = m_mapMedia.erase(pSession);
-    }
     // A session already taken out (a stop or a logout on another thread) has had its
     // registry reference dropped there: dropping it again would free it under its holder.
-    if (nErased == 0) {
+    if (!m_media.erase(pSession)) {
         WRITE_LOG(4, "eraseMediaHandle. Not find the play handle : %p", static_cast<void *>(pSession));
         return;
     }
     releaseObject(pSession);
 }
 
-namespace {
-
-// The first session of the registry, in its order, that the test accepts.
-template <class Match>
-std::map<const void *, CNetMedia *>::iterator FirstMedia(std::map<const void *, CNetMedia *> &map, Match fnMatch)
-{
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        if (fnMatch(*it->second))
-            return it;
-    }
-    return map.end();
-}
-
-} // namespace
-
 CNetMedia *CSigleObject::findMedia(const void *lpUserID, int32_t nKind)
 {
-    CReadGuard guard(m_rwMedia);
-    auto it = FirstMedia(m_mapMedia, [&](CNetMedia &m) { return m.getUserID() == lpUserID && m.getMediaKind() == nKind; });
-    if (it == m_mapMedia.end())
-        return nullptr;
-    it->second->AddRef();
-    return it->second;
+    return m_media.findFirst([&](CNetMedia &m) { return m.getUserID() == lpUserID && m.getMediaKind() == nKind; });
 }
 
 CNetMedia *CSigleObject::takeMedia(const void *lpUserID, int32_t nKind)
 {
-    CWriteGuard guard(m_rwMedia);
-    auto it = FirstMedia(m_mapMedia, [&](CNetMedia &m) { return m.getUserID() == lpUserID && m.getMediaKind() == nKind; });
-    if (it == m_mapMedia.end())
-        return nullptr;
-    CNetMedia *pSession = it->second;
-    m_mapMedia.erase(it);
-    return pSession;
+    return m_media.takeFirst([&](CNetMedia &m) { return m.getUserID() == lpUserID && m.getMediaKind() == nKind; });
 }
 
 std::vector<CNetMedia *> CSigleObject::takeAllMedia()
 {
-    CWriteGuard guard(m_rwMedia);
-    std::vector<CNetMedia *> vecSessions;
-    for (auto &entry : m_mapMedia)
-        vecSessions.push_back(entry.second);
-    m_mapMedia.clear();
-    return vecSessions;
+    return m_media.takeAll();
 }
 
 CNetMedia *CSigleObject::findMediaBySessionNo(int32_t nSessionNo)
 {
-    CReadGuard guard(m_rwMedia);
-    auto it = FirstMedia(m_mapMedia, [&](CNetMedia &m) { return m.ownsSessionNo(nSessionNo); });
-    if (it == m_mapMedia.end())
-        return nullptr;
-    it->second->AddRef();
-    return it->second;
+    return m_media.findFirst([&](CNetMedia &m) { return m.ownsSessionNo(nSessionNo); });
 }
 
 CNetMedia *CSigleObject::findMediaByPort(int32_t nPort)
 {
-    CReadGuard guard(m_rwMedia);
-    auto it = FirstMedia(m_mapMedia, [&](CNetMedia &m) { return m.ownsPort(nPort); });
-    if (it == m_mapMedia.end())
-        return nullptr;
-    it->second->AddRef();
-    return it->second;
+    return m_media.findFirst([&](CNetMedia &m) { return m.ownsPort(nPort); });
 }
 
 bool CSigleObject::findMediaPortBySessionNo(int32_t nSessionNo, int32_t &nPort)
 {
-    CReadGuard guard(m_rwMedia);
-    auto it = FirstMedia(m_mapMedia, [&](CNetMedia &m) { return m.ownsSessionNo(nSessionNo); });
-    if (it == m_mapMedia.end())
-        return false;
-    nPort = it->second->getPort();
-    return true;
+    return m_media.readFirst([&](CNetMedia &m) { return m.ownsSessionNo(nSessionNo); },
+                             [&](CNetMedia &m) { nPort = m.getPort(); });
+}
+
+int32_t CSigleObject::startTransChanelThread()
+{
+    if (m_pTransChanelThread)
+        return 0;
+    m_pTransChanelThread.reset(new CNetTransChanelRevThread(*this));
+    int32_t nRet = m_pTransChanelThread->Start();
+    if (nRet != 0)
+        return nRet;
+    for (int32_t nWaited = 0; nWaited < TRANS_CHANEL_BIND_WAIT_MS && !m_pTransChanelThread->bindSettled(); ++nWaited)
+        JThread::SleepMs(1);
+    return 0;
+}
+
+void CSigleObject::stopTransChanelThread()
+{
+    m_pTransChanelThread.reset();
+}
+
+void CSigleObject::CTransChanelThreadDeleter::operator()(CNetTransChanelRevThread *pThread) const
+{
+    delete pThread;   // its destructor stops it first
+}
+
+void CSigleObject::addTransChanel(CNetTransChanel *pChannel)
+{
+    m_transChanels.add(pChannel);
+}
+
+CNetTransChanel *CSigleObject::findTransChanel(const void *lpSerialHandle)
+{
+    return m_transChanels.find(lpSerialHandle);
+}
+
+CNetTransChanel *CSigleObject::takeTransChanel(const void *lpSerialHandle)
+{
+    return m_transChanels.take(lpSerialHandle);
+}
+
+std::vector<CNetTransChanel *> CSigleObject::findTransChanelsByPeer(const std::string &strIp, uint32_t dwPort)
+{
+    return m_transChanels.findAll([&](CNetTransChanel &channel) {
+        const SerialTransAddress &stPeer = channel.getSerialTransInfo().TransPortCfg.PeerAddress;
+        return stPeer.Port == dwPort && strIp == stPeer.IPAddress;
+    });
 }
 
 void CSigleObject::startKeepAliveThread()

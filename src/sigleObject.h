@@ -7,13 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "QUELMARSDK.h"
 #include "base/lock.h"
+#include "src/alarmThread_KEPO.h"
+#include "src/sigleObject_registry.h"
 
 class CKeepAliveThread;
 class CNetTransChanelRevThread;
@@ -23,12 +24,7 @@ namespace ns_Marobi {
 class CNetKEPO;
 class CNetMedia;
 class CNetTransChanel;
-class CExceptionReportThread;
-class CReSubScribeThread;
 class CAlarmServerThreadKEPO_Old;
-class CKepoAlarmReportThread;
-class CVehicleInfoReportThread;
-class CGateAlarmReportThread;
 struct KepoLoginInfo;
 
 class CSigleObject {
@@ -105,12 +101,9 @@ public:
     void setLastError(int32_t nCode) { m_nLastError.store(nCode, std::memory_order_relaxed); }
     int32_t getLastError() const { return m_nLastError.load(std::memory_order_relaxed); }
 
-    // Registries: key the object's address, value the object; each under its own lock (the
-    // device registry's is reached only through the operations above).
-    CRWLock m_rwTransChanel;
-    std::map<const void *, CNetTransChanel *> m_mapTransChanel;
-    // Serial channels (bodies in src/TransChanel_thread.cpp), each under m_rwTransChanel;
-    // the registry holds a channel's one reference, a lookup adds one for its caller.
+    // Serial channels: the registry holds a channel's one reference, a lookup adds one for
+    // its caller.
+    CRegistry<CNetTransChanel> m_transChanels;
     int32_t startTransChanelThread();   // Start's result; 0 when the thread exists
     void stopTransChanelThread();
     void addTransChanel(CNetTransChanel *pChannel);
@@ -126,11 +119,9 @@ public:
     // Held exclusively while a Digest client nonce is made.
     CRWLock m_rwNonce;
 
-    // Media sessions (bodies in src/sigleObject.cpp), each under m_rwMedia: the registry
-    // holds a session's first reference, visited in ascending address order; a find adds a
-    // reference for its caller, a take passes the registry's to it.
-    CRWLock m_rwMedia;
-    std::map<const void *, CNetMedia *> m_mapMedia;
+    // Media sessions: the registry holds a session's first reference, visited in ascending
+    // address order; a find adds a reference for its caller, a take passes the registry's to it.
+    CRegistry<CNetMedia> m_media;
     void addMedia(CNetMedia *pSession);
     void eraseMediaHandle(CNetMedia *pSession);
     CNetMedia *findMedia(const void *lpUserID, int32_t nKind);
@@ -146,8 +137,7 @@ public:
 private:
     static void logNotStarted(const char *pszNotStarted);
 
-    CRWLock m_rwDevice;
-    std::map<const void *, CNetKEPO *> m_mapDevice;   // holds each device's first reference
+    CRegistry<CNetKEPO> m_devices;   // holds each device's first reference
 
     std::unique_ptr<CKeepAliveThread[]> m_pKeepAlivePool;
     CRWLock m_rwRoundRobin;          // guards the round-robin index

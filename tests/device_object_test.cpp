@@ -1,9 +1,10 @@
-// The device object and its references: registry lookups, a fresh object, the subscribed
-// mark through subscribe, cancel and renewal, the references every export path takes and
-// gives back, exports that outlive a concurrent logout, the last error kept across later
-// successes, and the park API thread's queue and singleton.
+// The device object and its references: the registry form, registry lookups, a fresh
+// object, the subscribed mark through subscribe, cancel and renewal, the references every
+// export path takes and gives back, exports that outlive a concurrent logout, the last
+// error kept across later successes, and the park API thread's queue and singleton.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "ref_count.h"
 #include "src/HOLVENSDK_session.h"
 #include "src/parkApi_thread.h"
+#include "src/sigleObject_registry.h"
 
 
 using namespace ns_Marobi;
@@ -64,6 +66,76 @@ TEST_F(DeviceObjectTest, FindDeviceAddsAReferenceOnlyForARegisteredHandle)
     EXPECT_EQ(SettledRefCount(pDevice, 2), 2);         // the registry's and ours
     pGlobal->releaseObject(pDevice);
     EXPECT_EQ(SettledRefCount(pDevice, 1), 1);
+}
+
+// The registry form every registry of the global object shares: its reference passing and
+// its ascending address order, whatever order the objects came in.
+TEST(DeviceObjectUnitTest, RegistryPassesReferencesAndVisitsInAddressOrder)
+{
+    struct Entry : CRefObject {
+        int32_t nMark = 0;
+    };
+    std::vector<Entry *> entries = {new Entry(), new Entry(), new Entry()};
+    std::sort(entries.begin(), entries.end());
+    entries[0]->nMark = 1;
+    entries[1]->nMark = 2;
+    entries[2]->nMark = 2;
+    CRegistry<Entry> registry;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        registry.add(*it);   // the creation reference passes to the registry
+    ASSERT_EQ(registry.size(), 3u);
+
+    EXPECT_EQ(registry.find(kUnreadable), nullptr);   // only ever a key, never read through
+    EXPECT_EQ(registry.take(kUnreadable), nullptr);
+    EXPECT_FALSE(registry.erase(kUnreadable));
+
+    struct Case {
+        const char *pszName;
+        std::function<Entry *()> fnLookUp;
+        Entry *pExpected;
+    };
+    const Case cases[] = {
+        {"find", [&] { return registry.find(entries[1]); }, entries[1]},
+        {"findFirst, the lowest address", [&] { return registry.findFirst([](Entry &e) { return e.nMark == 2; }); },
+         entries[1]},
+        {"findFirst, none", [&] { return registry.findFirst([](Entry &e) { return e.nMark == 3; }); }, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        Entry *pFound = c.fnLookUp();
+        EXPECT_EQ(pFound, c.pExpected);
+        if (pFound != nullptr) {
+            EXPECT_EQ(pFound->RefCount(), 2);   // the registry's and the caller's
+            pFound->Release();
+        }
+    }
+
+    int32_t nRead = 0;
+    EXPECT_TRUE(registry.readFirst([](Entry &e) { return e.nMark == 2; }, [&](Entry &e) { nRead = e.RefCount(); }));
+    EXPECT_EQ(nRead, 1);   // read under the lock, no reference taken
+    std::vector<Entry *> visited;
+    registry.visit([&](Entry &e) { visited.push_back(&e); });
+    EXPECT_EQ(visited, entries);
+    const std::vector<Entry *> found = registry.findAll([](Entry &e) { return e.nMark == 2; });
+    EXPECT_EQ(found, (std::vector<Entry *>{entries[1], entries[2]}));
+    for (Entry *pEntry : found) {
+        EXPECT_EQ(pEntry->RefCount(), 2);
+        pEntry->Release();
+    }
+
+    Entry *pTaken = registry.takeFirst([](Entry &e) { return e.nMark == 2; });
+    EXPECT_EQ(pTaken, entries[1]);
+    EXPECT_EQ(registry.find(entries[1]), nullptr);
+    EXPECT_EQ(pTaken->RefCount(), 1);   // the registry's reference, now the caller's
+    pTaken->Release();
+    EXPECT_EQ(registry.take(entries[2]), entries[2]);
+    EXPECT_EQ(registry.take(entries[2]), nullptr);
+    entries[2]->Release();
+    const std::vector<Entry *> rest = registry.takeAll();
+    EXPECT_EQ(rest, std::vector<Entry *>{entries[0]});
+    EXPECT_TRUE(registry.empty());
+    for (Entry *pEntry : rest)
+        pEntry->Release();
 }
 
 TEST(DeviceObjectUnitTest, OnlyTypeOneIsMadeAndAFreshObjectHoldsNothing)

@@ -259,6 +259,32 @@ TEST(LifecycleTest, ExportsWithoutTheGlobalObjectFailAndStoreNothing)
     }
 }
 
+// Cleanup names each worker it stops in one line, in its one order, whether Init ran before
+// it or not (then every step finds nothing to stop).
+TEST(LifecycleTest, CleanupStopsEveryWorkerInItsOrder)
+{
+    const std::vector<std::string> expected = {
+        "CAlarmServerThreadKEPO_Old ReleaseInstance.", "CVehicleInfoReportThread ReleaseInstance.",
+        "CGateAlarmReportThread ReleaseInstance.",     "stopKeepAliveThread ReleaseInstance.",
+        "stopTransChanelThread ReleaseInstance.",      "CExceptionReportThread ReleaseInstance.",
+        "CReSubScribeThread ReleaseInstance.",         "curl_global_cleanup ReleaseInstance.",
+        "Discovery_Uninit ReleaseInstance."};
+    for (bool bInit : {true, false}) {
+        SCOPED_TRACE(bInit ? "after an init" : "without an init");
+        if (bInit) {
+            ASSERT_EQ(QUELMAR_Init(), 1);
+        }
+        const std::streamoff mark = Mark();
+        ASSERT_EQ(QUELMAR_Cleanup(), 1);
+        std::vector<std::string> stops;
+        const std::string strTail = " ReleaseInstance.";
+        for (const std::string &msg : MessagesSince(mark))
+            if (msg.size() > strTail.size() && msg.compare(msg.size() - strTail.size(), strTail.size(), strTail) == 0)
+                stops.push_back(msg);
+        EXPECT_EQ(stops, expected);
+    }
+}
+
 TEST(LifecycleTest, LogSettingsMadeBeforeInitStayInForce)
 {
     ASSERT_EQ(QUELMAR_ConfigLogFile(1234567, 7), 1);

@@ -102,8 +102,7 @@ inline void FlushLibraries()
 
 inline size_t MediaCount()
 {
-    ns_Marobi::CReadGuard guard(ns_Marobi::g_pSigleObject->m_rwMedia);
-    return ns_Marobi::g_pSigleObject->m_mapMedia.size();
+    return ns_Marobi::g_pSigleObject->m_media.size();
 }
 
 // The device's first session of a kind, looked up as the exports do; null when none.

@@ -113,11 +113,7 @@ TEST_F(MediaSession, TwoLiveViewsOfOneDeviceStopInRegistryOrder)
     ASSERT_EQ(QUELMAR_RealPlay(m_lpUserID, 1, nullptr), 1);
     ASSERT_EQ(MediaCount(), 2u);
     std::vector<int32_t> ports;
-    {
-        ns_Marobi::CReadGuard guard(ns_Marobi::g_pSigleObject->m_rwMedia);
-        for (auto &entry : ns_Marobi::g_pSigleObject->m_mapMedia)
-            ports.push_back(entry.second->getPort());
-    }
+    ns_Marobi::g_pSigleObject->m_media.visit([&](ns_Marobi::CNetMedia &session) { ports.push_back(session.getPort()); });
     ASSERT_NE(ports[0], ports[1]);
     ASSERT_EQ(QUELMAR_StopRealPlay(m_lpUserID), 1);
     EXPECT_EQ(ZODuvaviCtl_IsPortOpen(ports[0]), 0);

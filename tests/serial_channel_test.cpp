@@ -42,9 +42,8 @@ protected:
     {
         CSigleObject *pGlobal = g_pSigleObject;
         pGlobal->stopTransChanelThread();
-        for (auto &entry : pGlobal->m_mapTransChanel)
-            entry.second->Release();
-        pGlobal->m_mapTransChanel.clear();
+        for (CNetTransChanel *pChannel : pGlobal->m_transChanels.takeAll())
+            pChannel->Release();
         DeviceSession::TearDown();
     }
     void StartThread()
@@ -192,7 +191,7 @@ TEST_F(SerialChannelTest, StartForAChannelTheDeviceDoesNotListWritesNothing)
     EXPECT_EQ(LogTail::Instance().Count(mark, " QUELMAR_SerialStart TransChanel not exist "), 1);
     EXPECT_EQ(lpHandle, nullptr);
     EXPECT_EQ(Puts(), 0u);
-    EXPECT_TRUE(g_pSigleObject->m_mapTransChanel.empty());
+    EXPECT_TRUE(g_pSigleObject->m_transChanels.empty());
 }
 
 // A failed step anywhere leaves no channel registered and returns the step's code.
@@ -212,7 +211,7 @@ TEST_F(SerialChannelTest, AFailedListRequestLeavesNoChannel)
         void *lpHandle = nullptr;
         EXPECT_EQ(Start(1, nullptr, lpHandle), row.nStatus);
         EXPECT_EQ(Puts(), row.nPuts);
-        EXPECT_TRUE(g_pSigleObject->m_mapTransChanel.empty());
+        EXPECT_TRUE(g_pSigleObject->m_transChanels.empty());
     }
 }
 
@@ -223,7 +222,7 @@ TEST_F(SerialChannelTest, StartIsRefusedWhileNoReceivePortIsBound)
     void *lpHandle = nullptr;
     EXPECT_EQ(Start(1, nullptr, lpHandle), QUELMAR_ERR_SERIAL_NO_PORT);
     EXPECT_EQ(m_dev.Count("", kPath), 0u);
-    EXPECT_TRUE(g_pSigleObject->m_mapTransChanel.empty());
+    EXPECT_TRUE(g_pSigleObject->m_transChanels.empty());
 }
 
 TEST_F(SerialRangeHeldTest, StartIsRefusedWhenEveryPortOfTheRangeWasHeld)

@@ -26,9 +26,8 @@ protected:
     void TearDown() override
     {
         m_global->stopTransChanelThread();
-        for (auto &entry : m_global->m_mapTransChanel)
-            entry.second->Release();
-        m_global->m_mapTransChanel.clear();
+        for (CNetTransChanel *pChannel : m_global->m_transChanels.takeAll())
+            pChannel->Release();
     }
     void StartThread()
     {
@@ -152,7 +151,7 @@ TEST_F(ReceiveTest, AChannelTakenOutGetsNothingAndACallbackMayStopItsOwnChannel)
         ASSERT_TRUE(peer.SendTo(getBoundTransChanelPort(), psz));
     ASSERT_TRUE(sinkKept.WaitFor(3, kWaitMs));
     EXPECT_EQ(selfStop.nCalls, 1);
-    EXPECT_EQ(m_global->m_mapTransChanel.size(), 1u);
+    EXPECT_EQ(m_global->m_transChanels.size(), 1u);
 }
 
 TEST_F(ReceiveTest, BindsTheFirstFreePortOfTheRangeAndStopsWithinASecond)
