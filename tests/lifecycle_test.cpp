@@ -94,6 +94,22 @@ bool InOrder(const std::vector<std::string> &msgs, const std::vector<std::string
 
 // A thread of libcurl or of the simulated device may take a moment to end; a worker of
 // ours that was left running never does.
+// A thread that has been joined can still be listed for a moment while the system takes
+// it down, and a thread of an earlier test in this process may still be going: a count
+// is read once it holds still for 50 ms, and a comparison waits for the count it expects.
+size_t SettledThreadCount()
+{
+    size_t n = testsys::ThreadCount();
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const size_t nNow = testsys::ThreadCount();
+        if (nNow == n)
+            break;
+        n = nNow;
+    }
+    return n;
+}
+
 bool ThreadCountBecomes(size_t n)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -334,7 +350,7 @@ void QUELMAR_CALL OnGate(void *, GateAlarmInfo *, void *) {}
 // third start builds everything anew.
 TEST(LifecycleTest, InitTwiceThenOneCleanupLeavesNoWorkerThread)
 {
-    const size_t nBase = testsys::ThreadCount();
+    const size_t nBase = SettledThreadCount();
     const int nNetStarts = plat::NetStartCount();
 
     ASSERT_EQ(QUELMAR_Init(), 1);
@@ -346,7 +362,7 @@ TEST(LifecycleTest, InitTwiceThenOneCleanupLeavesNoWorkerThread)
     ASSERT_NE(pListener, nullptr);
     const uint32_t dwPort = getAlarmServerPort();
     EXPECT_NE(dwPort, 0u);
-    const size_t nStarted = testsys::ThreadCount();
+    const size_t nStarted = SettledThreadCount();
     EXPECT_GE(nStarted, nBase + CSigleObject::KEEPALIVE_POOL_SIZE + 1);   // the pool and the listener
 
     ASSERT_EQ(QUELMAR_Init(), 1);
@@ -354,7 +370,7 @@ TEST(LifecycleTest, InitTwiceThenOneCleanupLeavesNoWorkerThread)
     EXPECT_EQ(pFirst->keepAliveThreadAt(0), pSlot0);
     EXPECT_EQ(pFirst->m_pAlarmServerThread.load(), pListener);
     EXPECT_EQ(getAlarmServerPort(), dwPort);
-    EXPECT_EQ(testsys::ThreadCount(), nStarted);
+    EXPECT_TRUE(ThreadCountBecomes(nStarted)) << testsys::ThreadCount() << " threads, " << nStarted << " after the first start";
     EXPECT_EQ(plat::NetStartCount(), nNetStarts + 2);
 
     ASSERT_EQ(QUELMAR_Cleanup(), 1);
@@ -367,7 +383,7 @@ TEST(LifecycleTest, InitTwiceThenOneCleanupLeavesNoWorkerThread)
     ASSERT_EQ(QUELMAR_Init(), 1);
     ASSERT_NE(g_pSigleObject, nullptr);
     EXPECT_NE(g_pSigleObject->keepAliveThreadAt(0), nullptr);
-    EXPECT_EQ(testsys::ThreadCount(), nStarted);
+    EXPECT_TRUE(ThreadCountBecomes(nStarted)) << testsys::ThreadCount() << " threads, " << nStarted << " after the first start";
     {
         devsim::Device dev;
         dev.SetAuthMode(devsim::AuthMode::DigestLenient);
