@@ -43,7 +43,7 @@ int Utf8ToAnsi(const char *pszUtf8, char *pszOut, int nOutSize)
     if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, vecWide.data(), nWide, pszOut, nOutSize, nullptr,
                             &bLossy) != nAnsi || bLossy) {
         pszOut[0] = '\0';
-        return ANSI_NO_ROOM;
+        return ANSI_NO_LOCAL_LENGTH;
     }
     return ANSI_DONE;
 }

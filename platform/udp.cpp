@@ -3,7 +3,6 @@
 // multicast and limited broadcast leave through the interface that owns the source address.
 #include "platform/udp.h"
 
-#include "platform/net.h"
 #include "platform/system_half.h"
 
 #include <arpa/inet.h>

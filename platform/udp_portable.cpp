@@ -2,7 +2,6 @@
 // receive, the exclusive bind and the plain send; each system's file does the calls.
 #include "platform/udp.h"
 
-#include "platform/net.h"
 #include "platform/system_half.h"
 
 namespace plat {

@@ -4,7 +4,6 @@
 // by IP_MULTICAST_IF.
 #include "platform/udp.h"
 
-#include "platform/net.h"
 #include "platform/sys_win.h"
 #include "platform/system_half.h"
 

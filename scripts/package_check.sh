@@ -5,6 +5,7 @@
 # example against the unpacked simulated device.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export LC_ALL=C   # readelf's and dpkg's texts are read below, in their untranslated form
 src=$PWD
 build=${QUELMAR_PACKAGE_BUILD:-build-package}
 jobs=$(nproc)
@@ -33,7 +34,7 @@ for deb in "${debs[@]}"; do
 done
 
 # The layout: libraries in the multiarch folder, the stand-ins in the library's private one.
-lib=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+lib=$root/usr/lib/$(dpkg-architecture -f -qDEB_HOST_MULTIARCH)
 standins=$lib/quelmarsdk/stand-ins
 [ -f "$lib/libQUELMARSDK.so.$(sed -n 's/^project(QUELMARSDK VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
   fail "no libQUELMARSDK.so.X.Y.Z in ${lib#"$root"}"

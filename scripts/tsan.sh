@@ -12,7 +12,8 @@ suites=${TSAN_SUITES:-"lifecycle_test login_test keepalive_test report_thread_te
   serial_receive_test cleanup_race_test fault_test media_live_test media_voice_test media_start_race_test
   media_routing_test discovery_search_test discovery_engine_test discovery_exports_test"}
 dir=build-tsan
-if [ -z "${TSAN_BUILT:-}" ]; then
+# --built: the re-run inside the namespace below, which finds the suites built.
+if [ "${1:-}" != --built ]; then
   cmake -S . -B "$dir" -DQUELMAR_TSAN=ON -DQUELMAR_SANITIZE=OFF >/dev/null
   # shellcheck disable=SC2086
   cmake --build "$dir" -j "$(nproc)" --target $suites
@@ -23,8 +24,8 @@ export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history
 # The suites run in a network namespace of their own with only loopback up where one can
 # be made, so that no other program's hold on a port (UDP 3702, the fixed ranges) meets them.
 if [ -z "${QUELMAR_OWN_NETNS:-}" ] && unshare -n true 2>/dev/null && ip -V >/dev/null 2>&1; then
-  exec env QUELMAR_OWN_NETNS=1 TSAN_BUILT=1 TSAN_SUITES="$suites" unshare -n -- \
-    bash -c 'ip link set lo up && exec "$0"' "$PWD/scripts/tsan.sh"
+  exec env QUELMAR_OWN_NETNS=1 TSAN_SUITES="$suites" unshare -n -- \
+    bash -c 'ip link set lo up && exec "$0" --built' "$PWD/scripts/tsan.sh"
 fi
 
 pids=()

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "QUELMARSDK.h"
-#include "src/alarmParse_KEPO_json.h"
+#include "src/lent_request.h"
 
 namespace ns_Marobi {
 

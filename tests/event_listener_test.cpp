@@ -352,6 +352,7 @@ TEST_P(IdleRequestTest, GivenUpAfterFiveSecondsAndTheListenerGoesOn)
     ASSERT_TRUE(g_calls.WaitFor(1, 30000));
     const Call call = g_calls.Items()[0];
     EXPECT_EQ(next.get(), evt::PreparedReply());
+    EXPECT_LT(tServed, call.t);   // the second device is served while the first still stalls
     EXPECT_GE(call.t - t0, std::chrono::milliseconds(4800));
     // The listener reads the first request (where its 5 s begin) no later than the second,
     // which it read before the second device had its answer: so the given-up request comes

@@ -92,8 +92,6 @@ bool InOrder(const std::vector<std::string> &msgs, const std::vector<std::string
     return i == texts.size();
 }
 
-// A thread of libcurl or of the simulated device may take a moment to end; a worker of
-// ours that was left running never does.
 // A thread that has been joined can still be listed for a moment while the system takes
 // it down, and a thread of an earlier test in this process may still be going: a count
 // is read once it holds still for 50 ms, and a comparison waits for the count it expects.
@@ -110,6 +108,8 @@ size_t SettledThreadCount()
     return n;
 }
 
+// A thread of libcurl or of the simulated device may take a moment to end; a worker of
+// ours that was left running never does.
 bool ThreadCountBecomes(size_t n)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
