@@ -238,7 +238,7 @@ int32_t CNetKEPO::subscribeAlarmInfo()
 
 int32_t CNetKEPO::unsubscribeAlarmInfo()
 {
-    if (m_nSubscribed.load() == 1) {
+    if (isSubscribed()) {
         int32_t nRet = m_manager.unsubscribeEvent();
         if (nRet != 0) {
             WRITE_LOG(4, "unSubscribe KEPO Alarm info fail, retcode : %d, IP : %s, userID : %p", nRet,

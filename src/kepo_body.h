@@ -18,7 +18,7 @@ void AddText(cJSON *pObject, const char *pszName, const char *pszText, size_t nF
 // uint32 goes out unsigned and an int32 signed.
 void AddUInt(cJSON *pObject, const char *pszName, uint32_t dwValue);
 void AddInt(cJSON *pObject, const char *pszName, int32_t nValue);
-// A boolean member into an int32 field; a missing or non-boolean member leaves it unchanged.
+// A member read by GetJsonBool into an int32 field; a missing member leaves it unchanged.
 void ReadBool(const cJSON *pObject, const char *pszName, int32_t &nValue);
 // The reply's entries in order, whether it writes them as an array or as an object whose
 // members are the entries.

@@ -18,8 +18,7 @@ const ListFilePaths LIST_FILES[] = {
      "/KEPO/V1.0/Smart/FeatureGalleyFile/GateBlocklist"},
 };
 
-} // namespace
-
+// The base name follows the last backslash, or else the last slash (null: neither).
 const char *ListFileBaseName(const char *pcFile)
 {
     if (pcFile == nullptr)
@@ -29,6 +28,20 @@ const char *ListFileBaseName(const char *pcFile)
         pszSep = strrchr(pcFile, '/');
     return pszSep != nullptr ? pszSep + 1 : nullptr;
 }
+
+// The list file of that exact base name, or null.
+const ListFilePaths *FindListFile(const char *pszBaseName)
+{
+    if (pszBaseName == nullptr)
+        return nullptr;
+    for (const ListFilePaths &stFile : LIST_FILES) {
+        if (strcmp(stFile.pszBaseName, pszBaseName) == 0)
+            return &stFile;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 int32_t CheckListFile(const char *pcFile, LogFormat<'s'> pszUnknownName, const ListFilePaths **ppPaths)
 {
@@ -45,17 +58,6 @@ int32_t CheckListFile(const char *pcFile, LogFormat<'s'> pszUnknownName, const L
     if (ppPaths != nullptr)
         *ppPaths = pPaths;
     return CODE_OK;
-}
-
-const ListFilePaths *FindListFile(const char *pszBaseName)
-{
-    if (pszBaseName == nullptr)
-        return nullptr;
-    for (const ListFilePaths &stFile : LIST_FILES) {
-        if (strcmp(stFile.pszBaseName, pszBaseName) == 0)
-            return &stFile;
-    }
-    return nullptr;
 }
 
 } // namespace ns_Marobi

@@ -16,12 +16,9 @@ struct ListFilePaths {
     const char *pszUpload;
 };
 
-// The base name follows the last backslash, or else the last slash (null: neither).
-const char *ListFileBaseName(const char *pcFile);
-// The list file of that exact base name, or null.
-const ListFilePaths *FindListFile(const char *pszBaseName);
-// Both tests with their log lines; the exports and the file requests name an unknown base
-// name each in their own words. 102, or 0 with *ppPaths set.
+// The path's base name (after the last backslash, else the last slash) must be one of the
+// list files', exactly; the exports and the file requests name an unknown base name each
+// in their own words. QUELMAR_ERR_INVALID_PARAM with its log line, or 0 with *ppPaths set.
 int32_t CheckListFile(const char *pcFile, LogFormat<'s'> pszUnknownName, const ListFilePaths **ppPaths = nullptr);
 
 } // namespace ns_Marobi

@@ -8,6 +8,7 @@
 #include "base/marobi_func.h"
 #include "common/bp/bp_log.h"
 #include "common/bp/http.h"
+#include "src/kepo_body.h"
 #include "src/sdk_codes.h"
 
 namespace ns_Marobi {
@@ -109,11 +110,8 @@ int32_t CKepoNetwork::getChannelList(const KepoLoginInfo &stLogin, const std::st
             break;
         }
         KepoChannelInfo stChannel;
-        uint32_t dwFlag = 0;
-        if (GetJsonBool(pItem, "Bound", dwFlag) == 0)
-            stChannel.Bound = static_cast<int32_t>(dwFlag);
-        if (GetJsonBool(pItem, "Online", dwFlag) == 0)
-            stChannel.Online = static_cast<int32_t>(dwFlag);
+        ReadBool(pItem, "Bound", stChannel.Bound);
+        ReadBool(pItem, "Online", stChannel.Online);
         GetJsonStdString(pItem, "ID", stChannel.ID);
         GetJsonStdString(pItem, "Name", stChannel.Name);
         // The first element of a channel number stays.

@@ -68,9 +68,7 @@ bool ReadArea(const cJSON *pEntry, KepoOSDArea &area, const KepoCall &info)
 {
     GetJsonUInt32(pEntry, "Index", area.Index);
     // JSON true reads as 1, so an enabled area reads as enabled.
-    uint32_t dwEnable = static_cast<uint32_t>(area.Enable);
-    GetJsonBool(pEntry, "Enable", dwEnable);
-    area.Enable = static_cast<int32_t>(dwEnable);
+    ReadBool(pEntry, "Enable", area.Enable);
     const cJSON *pItems = cJSON_GetObjectItem(pEntry, "InfoParam");
     if (pItems == nullptr) {
         WRITE_LOG(4, "Content Info is NULL, url : %s, response : %s", info.strUrl.c_str(), info.strReply.c_str());
